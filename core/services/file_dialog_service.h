@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace qvr {
+
+// File and folder pickers go through this so that tests can answer them. An empty
+// result means the user cancelled.
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    virtual QString openFile(const QString& caption, const QString& dir, const QString& filter) = 0;
+    virtual QString saveFile(const QString& caption, const QString& dir, const QString& filter) = 0;
+    virtual QString chooseFolder(const QString& caption, const QString& dir) = 0;
+};
+
+// The service in force. Never null: the default answers every call with "cancelled".
+FileDialogService& fileDialogService();
+void setFileDialogService(FileDialogService* service); // not owned; nullptr restores the default
+
+} // namespace qvr

@@ -1,0 +1,459 @@
+#include "ini_file.h"
+
+#include "core/helpers/file_helpers.h"
+#include "core/helpers/text_helpers.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <functional>
+
+namespace qvr {
+namespace {
+
+enum class LineKind { Other, Section, Key };
+
+struct Line {
+    QString text;
+    LineKind kind = LineKind::Other;
+    QString name;     // section or key name, trimmed
+    QString rawValue; // text after the first "=", untrimmed
+};
+
+struct Document {
+    QList<Line> lines;
+    QString eol = QStringLiteral("\n");
+    bool bom = false;
+    bool latin1 = false;
+};
+
+bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+Line classify(const QString& text)
+{
+    Line line;
+    line.text = text;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
+        return line;
+    if (trimmed.startsWith(u'[')) {
+        const qsizetype close = trimmed.indexOf(u']');
+        if (close > 0) {
+            line.kind = LineKind::Section;
+            line.name = trimmed.mid(1, close - 1).trimmed();
+        }
+        return line;
+    }
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq > 0) {
+        const QString key = text.left(eq).trimmed();
+        if (!key.isEmpty()) {
+            line.kind = LineKind::Key;
+            line.name = key;
+            line.rawValue = text.mid(eq + 1);
+        }
+    }
+    return line;
+}
+
+QString unquote(const QString& rawValue)
+{
+    QString value = rawValue.trimmed();
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+// Values that reading would change (surrounding blanks, surrounding quotes) are written in
+// quotes so that they come back as given.
+QString quoteForWrite(const QString& value)
+{
+    const bool quoted =
+        value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
+    if (quoted || value != value.trimmed())
+        return u'"' + value + u'"';
+    return value;
+}
+
+// Reads the file; false only when it exists and cannot be read.
+bool load(const QString& path, Document& doc, QString* errorText = nullptr)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (errorText)
+            *errorText = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        doc.bom = true;
+        bytes.remove(0, 3);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        // Older files were written in the Windows code page; Latin-1 keeps every byte.
+        text = QString::fromLatin1(bytes);
+        doc.latin1 = true;
+    }
+    const qsizetype firstLf = text.indexOf(u'\n');
+    if (firstLf > 0 && text.at(firstLf - 1) == u'\r')
+        doc.eol = QStringLiteral("\r\n");
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    doc.lines.reserve(lines.size());
+    for (QString& line : lines) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        doc.lines.append(classify(line));
+    }
+    return true;
+}
+
+QByteArray serialize(const Document& doc)
+{
+    QString text;
+    for (const Line& line : doc.lines) {
+        text += line.text;
+        text += doc.eol;
+    }
+    QByteArray bytes;
+    if (doc.bom)
+        bytes = "\xEF\xBB\xBF";
+    const bool fitsLatin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    bytes += doc.latin1 && fitsLatin1 ? text.toLatin1() : text.toUtf8();
+    return bytes;
+}
+
+qsizetype findSection(const Document& doc, const QString& section)
+{
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        if (doc.lines[i].kind == LineKind::Section && sameName(doc.lines[i].name, section))
+            return i;
+    }
+    return -1;
+}
+
+qsizetype sectionEnd(const Document& doc, qsizetype header)
+{
+    qsizetype i = header + 1;
+    while (i < doc.lines.size() && doc.lines[i].kind != LineKind::Section)
+        ++i;
+    return i;
+}
+
+// Only the first of several sections of one name counts, as with the platform's routines.
+const Line* findKey(const Document& doc, const QString& section, const QString& key)
+{
+    const qsizetype header = findSection(doc, section);
+    if (header < 0)
+        return nullptr;
+    const qsizetype end = sectionEnd(doc, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        if (doc.lines[i].kind == LineKind::Key && sameName(doc.lines[i].name, key))
+            return &doc.lines[i];
+    }
+    return nullptr;
+}
+
+bool fail(QString* errorText, const QString& text)
+{
+    if (errorText)
+        *errorText = text;
+    return false;
+}
+
+bool validSection(const QString& section, QString* errorText)
+{
+    if (section.trimmed().isEmpty() || section.contains(u']') || section.contains(u'\n') || section.contains(u'\r'))
+        return fail(errorText, QStringLiteral("Invalid section name \"%1\"").arg(section));
+    return true;
+}
+
+bool validKey(const QString& key, QString* errorText)
+{
+    const QString trimmed = key.trimmed();
+    if (trimmed.isEmpty() || trimmed != key || key.contains(u'=') || key.contains(u'\n') || key.contains(u'\r') ||
+        key.startsWith(u'[') || key.startsWith(u';') || key.startsWith(u'#'))
+        return fail(errorText, QStringLiteral("Invalid key name \"%1\"").arg(key));
+    return true;
+}
+
+bool validValue(const QString& value, QString* errorText)
+{
+    if (value.contains(u'\n') || value.contains(u'\r'))
+        return fail(errorText, QStringLiteral("A settings value cannot hold a line break"));
+    return true;
+}
+
+Line keyLine(const QString& key, const QString& value)
+{
+    return classify(key + u'=' + quoteForWrite(value));
+}
+
+Line sectionLine(const QString& section) { return classify(u'[' + section + u']'); }
+
+// Appends a section at the end of the file, a blank line apart from what precedes it.
+qsizetype appendSection(Document& doc, const QString& section)
+{
+    if (!doc.lines.isEmpty() && !doc.lines.last().text.trimmed().isEmpty())
+        doc.lines.append(classify(QString()));
+    doc.lines.append(sectionLine(section));
+    return doc.lines.size() - 1;
+}
+
+// The read-modify-replace cycle of every write. change() returns false when it left the
+// document as it was; then the file is not touched.
+bool modifyFile(const QString& path, bool makeFolder, const std::function<bool(Document&)>& change,
+                QString* errorText)
+{
+    Document doc;
+    if (!load(path, doc, errorText))
+        return false;
+    if (!change(doc))
+        return true;
+    if (makeFolder)
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    // Unbuffered: a buffered save file can commit a cut-short file when its last flush
+    // fails part-way (disk full), while an unbuffered write reports the short count.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(errorText, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = serialize(doc);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(errorText, QStringLiteral("%1: %2").arg(path, reason));
+    }
+    if (!file.commit())
+        return fail(errorText, QStringLiteral("%1: %2").arg(path, file.errorString()));
+    return true;
+}
+
+bool isBareName(const QString& fileName) { return !fileName.contains(u'/') && !fileName.contains(u'\\'); }
+
+Document loadForReading(const QString& path)
+{
+    Document doc;
+    if (!load(path, doc))
+        doc = Document();
+    return doc;
+}
+
+} // namespace
+
+IniFile::IniFile(const QString& fileName) : m_fileName(fileName) {}
+
+QString IniFile::userConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quorvane");
+}
+
+QString IniFile::path() const
+{
+    if (isBareName(m_fileName))
+        return matchPathCase(userConfigFolder() + u'/' + m_fileName);
+    return matchPathCase(m_fileName);
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const Document doc = loadForReading(path());
+    const Line* line = findKey(doc, section, key);
+    return line ? unquote(line->rawValue) : defaultValue;
+}
+
+int IniFile::readInt(const QString& section, const QString& key, int defaultValue) const
+{
+    int value = defaultValue;
+    if (!parseWholeNumber(readString(section, key), &value))
+        return defaultValue;
+    return value;
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool defaultValue) const
+{
+    return readInt(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double IniFile::readDouble(const QString& section, const QString& key, double defaultValue) const
+{
+    QString text = readString(section, key);
+    bool ok = false;
+    double value = text.toDouble(&ok);
+    if (!ok && text.contains(u',') && !text.contains(u'.')) {
+        // Written where the decimal separator is a comma.
+        value = text.replace(u',', u'.').toDouble(&ok);
+    }
+    return ok ? value : defaultValue;
+}
+
+bool IniFile::writeString(const QString& section, const QString& key, const QString& value, QString* errorText)
+{
+    if (!validSection(section, errorText) || !validKey(key, errorText) || !validValue(value, errorText))
+        return false;
+    return modifyFile(path(), isBareName(m_fileName), [&](Document& doc) {
+        qsizetype header = findSection(doc, section);
+        if (header < 0) {
+            appendSection(doc, section);
+            doc.lines.append(keyLine(key, value));
+            return true;
+        }
+        const qsizetype end = sectionEnd(doc, header);
+        qsizetype lastKey = header;
+        for (qsizetype i = header + 1; i < end; ++i) {
+            Line& line = doc.lines[i];
+            if (line.kind != LineKind::Key)
+                continue;
+            if (sameName(line.name, key)) {
+                if (unquote(line.rawValue) == value)
+                    return false;
+                line = keyLine(line.name, value);
+                return true;
+            }
+            lastKey = i;
+        }
+        doc.lines.insert(lastKey + 1, keyLine(key, value));
+        return true;
+    }, errorText);
+}
+
+bool IniFile::writeInt(const QString& section, const QString& key, int value, QString* errorText)
+{
+    return writeString(section, key, QString::number(value), errorText);
+}
+
+bool IniFile::writeBool(const QString& section, const QString& key, bool value, QString* errorText)
+{
+    return writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"), errorText);
+}
+
+bool IniFile::writeDouble(const QString& section, const QString& key, double value, QString* errorText)
+{
+    return writeString(section, key, QString::number(value, 'g', QLocale::FloatingPointShortest), errorText);
+}
+
+bool IniFile::deleteKey(const QString& section, const QString& key, QString* errorText)
+{
+    return modifyFile(path(), false, [&](Document& doc) {
+        const qsizetype header = findSection(doc, section);
+        if (header < 0)
+            return false;
+        bool changed = false;
+        // Duplicates go too, or the next one would surface as the value.
+        for (qsizetype i = sectionEnd(doc, header) - 1; i > header; --i) {
+            if (doc.lines[i].kind == LineKind::Key && sameName(doc.lines[i].name, key)) {
+                doc.lines.removeAt(i);
+                changed = true;
+            }
+        }
+        return changed;
+    }, errorText);
+}
+
+bool IniFile::deleteSection(const QString& section, QString* errorText)
+{
+    return modifyFile(path(), false, [&](Document& doc) {
+        bool changed = false;
+        for (qsizetype header = findSection(doc, section); header >= 0; header = findSection(doc, section)) {
+            doc.lines.remove(header, sectionEnd(doc, header) - header);
+            changed = true;
+        }
+        return changed;
+    }, errorText);
+}
+
+bool IniFile::sectionExists(const QString& section) const { return findSection(loadForReading(path()), section) >= 0; }
+
+bool IniFile::valueExists(const QString& section, const QString& key) const
+{
+    return findKey(loadForReading(path()), section, key) != nullptr;
+}
+
+QStringList IniFile::sections() const
+{
+    const Document doc = loadForReading(path());
+    QStringList names;
+    for (const Line& line : doc.lines) {
+        if (line.kind != LineKind::Section)
+            continue;
+        const bool seen = std::any_of(names.cbegin(), names.cend(), [&line](const QString& n) { return sameName(n, line.name); });
+        if (!seen)
+            names.append(line.name);
+    }
+    return names;
+}
+
+QStringList IniFile::keys(const QString& section) const
+{
+    QStringList names;
+    for (const IniEntry& entry : readSection(section))
+        names.append(entry.key);
+    return names;
+}
+
+QList<IniEntry> IniFile::readSection(const QString& section) const
+{
+    const Document doc = loadForReading(path());
+    QList<IniEntry> entries;
+    const qsizetype header = findSection(doc, section);
+    if (header < 0)
+        return entries;
+    const qsizetype end = sectionEnd(doc, header);
+    for (qsizetype i = header + 1; i < end; ++i) {
+        const Line& line = doc.lines[i];
+        if (line.kind != LineKind::Key)
+            continue;
+        const bool seen = std::any_of(entries.cbegin(), entries.cend(), [&line](const IniEntry& e) { return sameName(e.key, line.name); });
+        if (!seen)
+            entries.append({line.name, unquote(line.rawValue)});
+    }
+    return entries;
+}
+
+bool IniFile::writeSection(const QString& section, const QList<IniEntry>& entries, QString* errorText)
+{
+    if (!validSection(section, errorText))
+        return false;
+    for (const IniEntry& entry : entries) {
+        if (!validKey(entry.key, errorText) || !validValue(entry.value, errorText))
+            return false;
+    }
+    return modifyFile(path(), isBareName(m_fileName), [&](Document& doc) {
+        QList<Line> body;
+        for (const IniEntry& entry : entries)
+            body.append(keyLine(entry.key, entry.value));
+        qsizetype header = findSection(doc, section);
+        if (header < 0) {
+            header = appendSection(doc, section);
+        } else {
+            // The section is replaced as a whole, duplicates of its name included.
+            for (qsizetype other = sectionEnd(doc, header); other < doc.lines.size();) {
+                if (doc.lines[other].kind == LineKind::Section && sameName(doc.lines[other].name, section))
+                    doc.lines.remove(other, sectionEnd(doc, other) - other);
+                else
+                    ++other;
+            }
+            const qsizetype end = sectionEnd(doc, header);
+            // Keep the blank lines that part this section from the next one.
+            qsizetype keepFrom = end;
+            while (keepFrom > header + 1 && doc.lines[keepFrom - 1].text.trimmed().isEmpty())
+                --keepFrom;
+            doc.lines.remove(header + 1, keepFrom - header - 1);
+        }
+        for (qsizetype i = 0; i < body.size(); ++i)
+            doc.lines.insert(header + 1 + i, body[i]);
+        return true;
+    }, errorText);
+}
+
+} // namespace qvr

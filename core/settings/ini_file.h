@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace qvr {
+
+struct IniEntry {
+    QString key;
+    QString value;
+    friend bool operator==(const IniEntry&, const IniEntry&) = default;
+};
+
+// One INI settings file, with the platform's private-profile rules: sections and keys
+// match without case; values are trimmed and lose one pair of surrounding matching quotes
+// when read; comments, blank lines, unknown keys and their order survive a write.
+// Nothing is cached: every call reads the file afresh, and every write replaces the whole
+// file atomically (written beside it, then renamed), so other windows and workstations see
+// a change at once and a crash never leaves half a file. A missing or unreadable file reads
+// as defaults. Files are read as UTF-8, or as Latin-1 when the bytes are not valid UTF-8,
+// and written back in the same encoding and line-ending style.
+//
+// A bare file name ("QVR.INI") lives in the per-user configuration folder
+// (<generic config>/Quorvane). Either separator is accepted, and an existing file whose
+// name differs only in letter case is used.
+class IniFile {
+public:
+    explicit IniFile(const QString& fileName);
+
+    const QString& fileName() const { return m_fileName; }
+    // The file this object works on at this moment.
+    QString path() const;
+    static QString userConfigFolder();
+
+    // Present but empty is "" (not the default), as with the platform's routines.
+    QString readString(const QString& section, const QString& key, const QString& defaultValue = {}) const;
+    // The whole value must be a whole number (decimal, or hexadecimal after "$"/"0x"), else the default.
+    int readInt(const QString& section, const QString& key, int defaultValue) const;
+    // True for any whole number other than 0.
+    bool readBool(const QString& section, const QString& key, bool defaultValue) const;
+    double readDouble(const QString& section, const QString& key, double defaultValue) const;
+
+    // Writes fail (false, errorText filled) without any message when the file cannot be
+    // written; the old file is then left as it was.
+    bool writeString(const QString& section, const QString& key, const QString& value, QString* errorText = nullptr);
+    bool writeInt(const QString& section, const QString& key, int value, QString* errorText = nullptr);
+    bool writeBool(const QString& section, const QString& key, bool value, QString* errorText = nullptr); // "1"/"0"
+    bool writeDouble(const QString& section, const QString& key, double value, QString* errorText = nullptr);
+
+    bool deleteKey(const QString& section, const QString& key, QString* errorText = nullptr);
+    bool deleteSection(const QString& section, QString* errorText = nullptr);
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    QStringList sections() const;
+    QStringList keys(const QString& section) const;
+    QList<IniEntry> readSection(const QString& section) const;
+    // Replaces the keys of a section with entries (in that order), keeping its place in
+    // the file; used for layouts that are saved as a whole.
+    bool writeSection(const QString& section, const QList<IniEntry>& entries, QString* errorText = nullptr);
+
+private:
+    QString m_fileName;
+};
+
+} // namespace qvr

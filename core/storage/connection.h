@@ -1,0 +1,45 @@
+#pragma once
+
+#include "sqlite_db.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+namespace qvr {
+
+// The data-folder context every table is bound to: where the data files live, where
+// the templates of StartFiles/ are, and the open file handles that tables on the same
+// file share within this process.
+class Connection {
+public:
+    Connection() = default;
+    Connection(const QString& dataFolder, const QString& programFolder);
+
+    // Folders always end in '/'; either separator is accepted.
+    void setDataFolder(const QString& folder);
+    void setProgramFolder(const QString& folder);
+    const QString& dataFolder() const { return m_dataFolder; }
+    const QString& programFolder() const { return m_programFolder; }
+    QString startFilesFolder() const { return m_programFolder + QStringLiteral("StartFiles/"); }
+    bool isConnected() const { return !m_dataFolder.isEmpty(); }
+
+    // The path of a file relative to the data folder ("Users\001Notes.adt"), matched
+    // without regard to letter case component by component. When no such file exists,
+    // the path it would have (existing folders in their own case, the rest as given).
+    QString resolveDataPath(const QString& relative) const;
+    static QString resolveCaseless(const QString& base, const QString& relative);
+
+    // A shared handle on the file at `path` (an existing file). Tables on one file share it.
+    std::shared_ptr<SqliteDb> acquire(const QString& path, QString* error);
+
+private:
+    QString m_dataFolder;
+    QString m_programFolder;
+    QHash<QString, std::weak_ptr<SqliteDb>> m_handles;
+};
+
+QString withTrailingSlash(QString folder);
+
+} // namespace qvr

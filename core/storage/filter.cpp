@@ -1,0 +1,178 @@
+#include "filter.h"
+
+#include "sqlite_db.h"
+#include "table_schema.h"
+
+namespace qvr {
+
+Filter Filter::where(const QString& field, Op op, const QVariant& value)
+{
+    Filter f;
+    f.m_kind = Kind::Condition;
+    f.m_field = field;
+    f.m_op = op;
+    f.m_value = value;
+    return f;
+}
+
+Filter Filter::in(const QString& field, const QVariantList& values)
+{
+    Filter f = where(field, Op::In);
+    f.m_values = values;
+    return f;
+}
+
+
+Filter Filter::allOf(const QList<Filter>& parts)
+{
+    Filter f;
+    for (const Filter& p : parts) {
+        if (!p.isEmpty())
+            f.m_parts << p;
+    }
+    if (f.m_parts.size() == 1)
+        return f.m_parts.front();
+    f.m_kind = f.m_parts.isEmpty() ? Kind::None : Kind::And;
+    return f;
+}
+
+Filter Filter::anyOf(const QList<Filter>& parts)
+{
+    Filter f;
+    for (const Filter& p : parts) {
+        if (p.isEmpty())
+            return Filter(); // one part passes every row, so the whole does
+        f.m_parts << p;
+    }
+    if (f.m_parts.size() == 1)
+        return f.m_parts.front();
+    f.m_kind = f.m_parts.isEmpty() ? Kind::None : Kind::Or;
+    return f;
+}
+
+Filter Filter::negate(const Filter& part)
+{
+    Filter f;
+    if (part.isEmpty()) {
+        // "not every row" is no row
+        f = where(QString(), Op::Equal);
+        f.m_kind = Kind::Not;
+        f.m_parts << Filter();
+        return f;
+    }
+    f.m_kind = Kind::Not;
+    f.m_parts << part;
+    return f;
+}
+
+bool Filter::compile(const TableDef& def, Compiled* out, QString* error) const
+{
+    *out = Compiled();
+    return compileInto(def, out, error);
+}
+
+static QByteArray likePattern(QString text, bool prefixOnly)
+{
+    text.replace(u'\\', QStringLiteral("\\\\"));
+    text.replace(u'%', QStringLiteral("\\%"));
+    text.replace(u'_', QStringLiteral("\\_"));
+    return (prefixOnly ? text + u'%' : u'%' + text + u'%').toUtf8();
+}
+
+bool Filter::compileInto(const TableDef& def, Compiled* out, QString* error) const
+{
+    switch (m_kind) {
+    case Kind::None:
+        return true;
+    case Kind::Not: {
+        if (m_parts.front().isEmpty()) {
+            out->sql += "0";
+            return true;
+        }
+        out->sql += "NOT (";
+        if (!m_parts.front().compileInto(def, out, error))
+            return false;
+        out->sql += ')';
+        return true;
+    }
+    case Kind::And:
+    case Kind::Or: {
+        out->sql += '(';
+        for (qsizetype i = 0; i < m_parts.size(); ++i) {
+            if (i > 0)
+                out->sql += m_kind == Kind::And ? " AND " : " OR ";
+            if (!m_parts[i].compileInto(def, out, error))
+                return false;
+        }
+        out->sql += ')';
+        return true;
+    }
+    case Kind::Condition:
+        break;
+    }
+
+    const FieldDef* field = def.field(m_field);
+    if (!field) {
+        if (error)
+            *error = QStringLiteral("The field %1 does not exist in the table %2.").arg(m_field, QLatin1StringView(def.name));
+        return false;
+    }
+    const QByteArray col = quoteIdentifier(field->name);
+    const auto bindOne = [&](const QVariant& v) { out->binds.append({field->type, normaliseValue(*field, v)}); };
+    switch (m_op) {
+    case Op::Equal:
+    case Op::NotEqual:
+    case Op::Less:
+    case Op::LessOrEqual:
+    case Op::Greater:
+    case Op::GreaterOrEqual: {
+        static const char* const ops[] = {" = ?", " <> ?", " < ?", " <= ?", " > ?", " >= ?"};
+        out->sql += col + ops[int(m_op)];
+        bindOne(m_value);
+        return true;
+    }
+    case Op::Contains:
+    case Op::StartsWith:
+        // Text matching without regard to case, the way users search.
+        out->sql += col + " LIKE ? ESCAPE '\\'";
+        out->binds.append({FieldType::Text, QString::fromUtf8(likePattern(m_value.toString(), m_op == Op::StartsWith))});
+        return true;
+    case Op::IsEmpty:
+    case Op::NotEmpty: {
+        QByteArray test;
+        switch (field->type) {
+        case FieldType::Text:
+        case FieldType::Memo:
+        case FieldType::Date:
+        case FieldType::Time:
+        case FieldType::TimeStamp:
+            test = col + " = ''";
+            break;
+        case FieldType::Binary:
+            test = "length(" + col + ") = 0";
+            break;
+        default:
+            test = col + " = 0";
+            break;
+        }
+        out->sql += m_op == Op::IsEmpty ? test : "NOT (" + test + ')';
+        return true;
+    }
+    case Op::In: {
+        if (m_values.isEmpty()) {
+            out->sql += "0";
+            return true;
+        }
+        out->sql += col + " IN (";
+        for (qsizetype i = 0; i < m_values.size(); ++i) {
+            out->sql += i ? ",?" : "?";
+            bindOne(m_values[i]);
+        }
+        out->sql += ')';
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace qvr

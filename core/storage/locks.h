@@ -1,0 +1,41 @@
+#pragma once
+
+#include "connection.h"
+
+#include <QString>
+
+namespace qvr {
+
+// A session's proof of life: an operating-system lock on a small file that the
+// session holds for as long as it runs. The kernel drops it when the process ends,
+// however it ends, so another workstation that can take the lock knows the session
+// is gone. Works across processes and across machines on file shares with locking.
+class LivenessLock {
+public:
+    LivenessLock() = default;
+    ~LivenessLock();
+    LivenessLock(const LivenessLock&) = delete;
+    LivenessLock& operator=(const LivenessLock&) = delete;
+
+    // Creates the file when needed and takes the lock; false when someone holds it.
+    bool acquire(const QString& path, QString* error = nullptr);
+    void release(); // also removes the file
+    bool isHeld() const { return m_fd >= 0; }
+    const QString& path() const { return m_path; }
+
+    // True while a live session (this process included) holds the lock on `path`.
+    static bool isAlive(const QString& path);
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+// The lock file of a running session, kept in the "InUse" folder beside InUse.adt.
+QString sessionLockPath(const Connection& connection, const QString& sessionKey);
+
+// True when another process holds the whole-table lock on "DBLocked.adt" (the
+// maintenance lock). A missing file means nobody holds it.
+bool isMaintenanceLockHeld(const Connection& connection);
+
+} // namespace qvr

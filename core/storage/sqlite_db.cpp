@@ -1,0 +1,200 @@
+#include "sqlite_db.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcStorage, "qvr.storage")
+
+namespace qvr {
+
+SqliteDb::~SqliteDb()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+static bool openWithFlags(const QString& path, int flags, QString* error, sqlite3** out)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        qCWarning(lcStorage) << "open" << path << detail;
+        if (error)
+            *error = detail;
+        if (db)
+            sqlite3_close_v2(db);
+        return false;
+    }
+    *out = db;
+    return true;
+}
+
+std::shared_ptr<SqliteDb> SqliteDb::open(const QString& path, Mode mode, QString* error, int* errorCode)
+{
+    if (errorCode)
+        *errorCode = SQLITE_OK;
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("The file does not exist.");
+        return {};
+    }
+    sqlite3* raw = nullptr;
+    if (!openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, error, &raw))
+        return {};
+    std::shared_ptr<SqliteDb> db(new SqliteDb);
+    db->m_db = raw;
+    db->m_path = path;
+    db->m_mode = mode;
+    sqlite3_extended_result_codes(raw, 1);
+    // Rollback journal (the default) because data folders live on file shares where WAL
+    // is unsafe; a full sync after every commit so other workstations see each post.
+    if (!db->exec("PRAGMA synchronous=FULL", error))
+        return {};
+    if (mode == Mode::Exclusive) {
+        sqlite3_busy_timeout(raw, 0);
+        // The lock is taken by the first write and kept until the handle closes.
+        if (!db->exec("PRAGMA locking_mode=EXCLUSIVE", error) || !db->exec("BEGIN EXCLUSIVE", error)
+            || !db->exec("COMMIT", error)) {
+            if (errorCode)
+                *errorCode = db->lastErrorCode();
+            return {};
+        }
+    } else {
+        sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    }
+    return db;
+}
+
+std::shared_ptr<SqliteDb> SqliteDb::create(const QString& path, QString* error)
+{
+    if (QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("The file exists already.");
+        return {};
+    }
+    sqlite3* raw = nullptr;
+    if (!openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, error, &raw))
+        return {};
+    std::shared_ptr<SqliteDb> db(new SqliteDb);
+    db->m_db = raw;
+    db->m_path = path;
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    return db;
+}
+
+bool SqliteDb::exec(const QByteArray& sql, QString* error)
+{
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &msg);
+    if (rc == SQLITE_OK)
+        return true;
+    const QString detail = QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
+    sqlite3_free(msg);
+    qCWarning(lcStorage) << m_path << sql.left(200) << detail;
+    if (error)
+        *error = detail;
+    return false;
+}
+
+QString SqliteDb::lastErrorText() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+int SqliteDb::lastErrorCode() const { return sqlite3_extended_errcode(m_db); }
+
+Statement::Statement(std::shared_ptr<SqliteDb> db, const QByteArray& sql, QString* error)
+    : m_db(std::move(db)), m_sql(sql)
+{
+    const int rc = sqlite3_prepare_v3(m_db->handle(), sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        qCWarning(lcStorage) << m_db->path() << sql.left(300) << m_db->lastErrorText();
+        if (error)
+            *error = m_db->lastErrorText();
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(std::move(other.m_db)), m_stmt(std::exchange(other.m_stmt, nullptr)), m_sql(std::move(other.m_sql))
+{
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept
+{
+    if (this != &other) {
+        if (m_stmt)
+            sqlite3_finalize(m_stmt);
+        m_db = std::move(other.m_db);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_sql = std::move(other.m_sql);
+    }
+    return *this;
+}
+
+void Statement::bindNull(int i) { sqlite3_bind_null(m_stmt, i); }
+void Statement::bind(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
+void Statement::bind(int i, double v) { sqlite3_bind_double(m_stmt, i, v); }
+void Statement::bind(int i, const QString& v)
+{
+    const QByteArray u = v.toUtf8();
+    sqlite3_bind_text(m_stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+void Statement::bind(int i, const QByteArray& blob)
+{
+    sqlite3_bind_blob(m_stmt, i, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+}
+
+int Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        qCWarning(lcStorage) << m_db->path() << m_sql.left(300) << m_db->lastErrorText();
+    return rc;
+}
+
+void Statement::reset()
+{
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+}
+
+qint64 Statement::int64(int col) const { return sqlite3_column_int64(m_stmt, col); }
+double Statement::real(int col) const { return sqlite3_column_double(m_stmt, col); }
+QString Statement::text(int col) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col)) : QString();
+}
+QByteArray Statement::blob(int col) const
+{
+    const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, col));
+    return p ? QByteArray(p, sqlite3_column_bytes(m_stmt, col)) : QByteArray();
+}
+bool Statement::isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+
+QByteArray quoteIdentifier(const QString& name)
+{
+    QByteArray q = name.toUtf8();
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+QByteArray quoteIdentifier(const char* name) { return quoteIdentifier(QString::fromUtf8(name)); }
+
+bool isCorruptionCode(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
+} // namespace qvr

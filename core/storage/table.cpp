@@ -1,0 +1,1252 @@
+#include "table.h"
+
+#include "table_schema.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <sqlite3.h>
+
+namespace qvr {
+
+using Binds = QList<std::pair<FieldType, QVariant>>;
+
+// ---------------------------------------------------------------------------------
+// FieldRef
+
+QString FieldRef::name() const { return isValid() ? QString::fromLatin1(m_table->fieldDef(m_index).name) : QString(); }
+FieldType FieldRef::type() const { return isValid() ? m_table->fieldDef(m_index).type : FieldType::Text; }
+QVariant FieldRef::value() const { return isValid() ? m_table->value(m_index) : QVariant(); }
+
+bool FieldRef::isEmpty() const
+{
+    const QVariant v = value();
+    switch (type()) {
+    case FieldType::Text:
+    case FieldType::Memo:
+        return v.toString().isEmpty();
+    case FieldType::Logical:
+        return !v.toBool();
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return v.toLongLong() == 0;
+    case FieldType::Double:
+        return v.toDouble() == 0.0;
+    case FieldType::Money:
+        return v.value<Money>().isZero();
+    case FieldType::Date:
+        return !v.toDate().isValid();
+    case FieldType::Time:
+        return !v.toTime().isValid();
+    case FieldType::TimeStamp:
+        return !v.toDateTime().isValid();
+    case FieldType::Binary:
+        return v.toByteArray().isEmpty();
+    }
+    return true;
+}
+
+QString FieldRef::asString() const
+{
+    const QVariant v = value();
+    switch (type()) {
+    case FieldType::Logical:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case FieldType::Money:
+        return v.value<Money>().toString(2);
+    case FieldType::Date: {
+        const QDate d = v.toDate();
+        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+    }
+    case FieldType::Time: {
+        const QTime t = v.toTime();
+        return t.isValid() ? t.toString(QStringLiteral("HH:mm:ss")) : QString();
+    }
+    case FieldType::TimeStamp: {
+        const QDateTime t = v.toDateTime();
+        return t.isValid() ? t.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")) : QString();
+    }
+    default:
+        return v.toString();
+    }
+}
+
+qint64 FieldRef::asInteger() const
+{
+    const QVariant v = value();
+    switch (type()) {
+    case FieldType::Money:
+        return v.value<Money>().units() / Money::Scale;
+    case FieldType::Double:
+        return qint64(v.toDouble());
+    case FieldType::Text:
+    case FieldType::Memo:
+        return v.toString().trimmed().toLongLong();
+    default:
+        return v.toLongLong();
+    }
+}
+
+double FieldRef::asFloat() const
+{
+    const QVariant v = value();
+    if (type() == FieldType::Money)
+        return v.value<Money>().toDouble();
+    return v.toDouble();
+}
+
+bool FieldRef::asBoolean() const { return value().toBool(); }
+QDate FieldRef::asDate() const
+{
+    const QVariant v = value();
+    return type() == FieldType::TimeStamp ? v.toDateTime().date() : v.toDate();
+}
+
+Money FieldRef::asMoney() const
+{
+    const QVariant v = value();
+    if (type() == FieldType::Money)
+        return v.value<Money>();
+    if (type() == FieldType::Text) {
+        Money m;
+        return Money::parse(v.toString(), &m) ? m : Money();
+    }
+    return Money::fromDouble(v.toDouble());
+}
+
+bool FieldRef::setValue(const QVariant& v) { return isValid() && m_table->setValue(m_index, v); }
+
+bool FieldRef::setString(const QString& text)
+{
+    if (!isValid())
+        return false;
+    switch (type()) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return setValue(text.trimmed().toLongLong());
+    case FieldType::Double:
+        return setValue(text.trimmed().toDouble());
+    case FieldType::Logical: {
+        const QString t = text.trimmed();
+        return setValue(t.compare(u"true", Qt::CaseInsensitive) == 0 || t == u"1" || t.compare(u"T", Qt::CaseInsensitive) == 0
+                        || t.compare(u"Y", Qt::CaseInsensitive) == 0);
+    }
+    case FieldType::Money: {
+        Money m;
+        Money::parse(text, &m);
+        return setValue(QVariant::fromValue(m));
+    }
+    case FieldType::TimeStamp: {
+        QDateTime t = QDateTime::fromString(text.trimmed(), QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+        if (!t.isValid())
+            t = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+        return setValue(t);
+    }
+    default:
+        return setValue(text); // dates are parsed by the table's normalisation
+    }
+}
+
+void FieldRef::clear()
+{
+    if (isValid())
+        m_table->setValue(m_index, QVariant());
+}
+
+// ---------------------------------------------------------------------------------
+// Table: opening and closing
+
+Table::Table(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
+
+Table::~Table()
+{
+    // Signals to windows are pointless while the object is being destroyed.
+    blockSignals(true);
+    close();
+}
+
+void Table::setConnection(Connection* connection)
+{
+    if (isOpen())
+        close();
+    m_connection = connection;
+}
+
+void Table::setTableName(const QString& relativeFile)
+{
+    if (isOpen())
+        close();
+    m_tableName = relativeFile;
+    m_tableName.replace(u'\\', u'/');
+}
+
+QString Table::filePath() const
+{
+    if (m_db)
+        return m_db->path();
+    return m_connection ? m_connection->resolveDataPath(m_tableName) : m_tableName;
+}
+
+bool Table::fail(const QString& text, int code)
+{
+    m_lastError = text;
+    m_lastErrorCode = code;
+    return false;
+}
+
+void Table::clearError()
+{
+    m_lastError.clear();
+    m_lastErrorCode = 0;
+}
+
+bool Table::failFromDb(const QString& action)
+{
+    const int code = m_db ? m_db->lastErrorCode() : 0;
+    const int primary = code & 0xff;
+    QString text;
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        text = QStringLiteral("%1 is in use by another workstation. Please try again in a moment.").arg(m_tableName);
+        break;
+    case SQLITE_FULL:
+        text = QStringLiteral("The disk holding %1 is full. Nothing was saved.").arg(m_tableName);
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        text = QStringLiteral("%1 cannot be written. Verify that you have sufficient access rights to the file and folder.")
+                   .arg(m_tableName);
+        break;
+    case SQLITE_CONSTRAINT:
+        text = QStringLiteral("A record with this key already exists in %1.").arg(m_tableName);
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        text = QStringLiteral("%1 is damaged. Run the data file repair.").arg(m_tableName);
+        break;
+    default:
+        text = QStringLiteral("%1 failed on %2: %3").arg(action, m_tableName, m_db ? m_db->lastErrorText() : QString());
+        break;
+    }
+    return fail(text, code);
+}
+
+bool Table::openHandle()
+{
+    if (!m_connection)
+        return fail(QStringLiteral("The table %1 has no connection.").arg(m_tableName));
+    const QString path = m_connection->resolveDataPath(m_tableName);
+    QString err;
+    m_pooled = m_connection->acquire(path, &err);
+    if (!m_pooled)
+        return fail(QStringLiteral("Unable to open %1: %2").arg(m_tableName, err), SQLITE_CANTOPEN);
+    m_db = m_pooled;
+    m_schema = QStringLiteral("main");
+    return true;
+}
+
+bool Table::open()
+{
+    if (isOpen())
+        return true;
+    clearError();
+    if (!openHandle())
+        return false;
+
+    // The file names its table; the catalogue gives the table's fields.
+    Statement names(m_db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                          "AND name NOT LIKE '\\_%' ESCAPE '\\' ORDER BY rootpage LIMIT 1");
+    QString tableName;
+    if (names.isValid()) {
+        StatementRun run(names);
+        const int rc = names.step();
+        if (rc == SQLITE_ROW)
+            tableName = names.text(0);
+        else if (rc != SQLITE_DONE)
+            failFromDb(QStringLiteral("Opening"));
+    } else {
+        failFromDb(QStringLiteral("Opening"));
+    }
+    if (tableName.isEmpty()) {
+        const int code = m_db->lastErrorCode();
+        m_db.reset();
+        m_pooled.reset();
+        return m_lastError.isEmpty() ? fail(QStringLiteral("%1 holds no table.").arg(m_tableName), SQLITE_CORRUPT)
+                                     : fail(m_lastError, code ? code : SQLITE_CORRUPT);
+    }
+    m_def = findTableDef(tableName);
+    if (!m_def) {
+        m_db.reset();
+        m_pooled.reset();
+        return fail(QStringLiteral("%1 holds the table %2, which this program does not know.").arg(m_tableName, tableName));
+    }
+    if (!checkSchema() || !configureIndex(m_indexName) || !probeIndexes()) {
+        const QString e = m_lastError;
+        const int code = m_lastErrorCode;
+        m_statements.clear();
+        m_db.reset();
+        m_pooled.reset();
+        m_def = nullptr;
+        return fail(e, code);
+    }
+    m_state = State::Browse;
+    Q_EMIT stateChanged();
+    if (m_master)
+        applyMasterRange();
+    else
+        first();
+    Q_EMIT afterOpen();
+    return true;
+}
+
+bool Table::checkSchema()
+{
+    // Later versions add fields: a file that lacks one gets it, empty, when opened.
+    QSet<QString> present;
+    {
+        Statement info(m_db, "PRAGMA " + quoteIdentifier(m_schema) + ".table_info(" + quoteIdentifier(m_def->name) + ')');
+        if (!info.isValid())
+            return failFromDb(QStringLiteral("Opening"));
+        StatementRun run(info);
+        int rc;
+        while ((rc = info.step()) == SQLITE_ROW)
+            present.insert(info.text(1).toUpper());
+        if (rc != SQLITE_DONE)
+            return failFromDb(QStringLiteral("Opening"));
+    }
+    QList<QByteArray> changes;
+    for (const FieldDef& f : m_def->fields) {
+        if (!present.contains(QString::fromLatin1(f.name).toUpper()))
+            changes << "ALTER TABLE " + qualifiedTable() + " ADD COLUMN " + columnDefinition(*m_def, f);
+    }
+    QSet<QString> indexes;
+    {
+        Statement list(m_db, "SELECT name FROM " + quoteIdentifier(m_schema) + ".sqlite_master WHERE type='index'");
+        if (!list.isValid())
+            return failFromDb(QStringLiteral("Opening"));
+        StatementRun run(list);
+        while (list.step() == SQLITE_ROW)
+            indexes.insert(list.text(0).toUpper());
+    }
+    // A file without its named indexes gets them rebuilt.
+    for (const IndexDef& ix : m_def->indexes) {
+        if (!indexes.contains(QString::fromLatin1(ix.name).toUpper()))
+            changes << createIndexSql(*m_def, ix, m_schema);
+    }
+    if (changes.isEmpty())
+        return true;
+    changes << implicitIndexSql(*m_def, m_schema);
+    QString err;
+    if (!m_db->exec("BEGIN IMMEDIATE", &err))
+        return failFromDb(QStringLiteral("Updating the structure of"));
+    for (const QByteArray& sql : changes) {
+        if (!m_db->exec(sql, &err)) {
+            failFromDb(QStringLiteral("Updating the structure of"));
+            m_db->exec("ROLLBACK");
+            return false;
+        }
+    }
+    if (!m_db->exec("COMMIT", &err)) {
+        failFromDb(QStringLiteral("Updating the structure of"));
+        m_db->exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool Table::probeIndexes()
+{
+    // A damaged index shows itself on its first and last pages; reading both ends of
+    // every named index finds the damage now, when it can still be repaired by
+    // rebuilding, rather than in the middle of someone's work.
+    for (const IndexDef& ix : m_def->indexes) {
+        QByteArray cols;
+        for (const QString& k : QString::fromLatin1(ix.keys).split(u';', Qt::SkipEmptyParts)) {
+            QString name = k.trimmed();
+            if (name.startsWith(u'-'))
+                name.remove(0, 1);
+            cols += (cols.isEmpty() ? "" : ", ") + quoteIdentifier(name);
+        }
+        for (const char* dir : {" ASC", " DESC"}) {
+            Statement st(m_db, "SELECT " + cols + " FROM " + qualifiedTable() + " INDEXED BY " + quoteIdentifier(ix.name)
+                                   + " ORDER BY " + cols + dir + " LIMIT 1");
+            if (!st.isValid())
+                return failFromDb(QStringLiteral("Opening"));
+            StatementRun run(st);
+            const int rc = st.step();
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                return failFromDb(QStringLiteral("Opening"));
+        }
+    }
+    return true;
+}
+
+void Table::close()
+{
+    if (!isOpen())
+        return;
+    Q_EMIT beforeClose();
+    m_statements.clear();
+    m_db.reset();
+    m_pooled.reset();
+    m_locked = false;
+    m_def = nullptr;
+    m_keys.clear();
+    m_hasRow = false;
+    m_eof = m_bof = true;
+    m_ahead.clear();
+    m_behind.clear();
+    m_edit.clear();
+    m_modified = false;
+    m_state = State::Inactive;
+    Q_EMIT stateChanged();
+}
+
+void Table::rebind(std::shared_ptr<SqliteDb> db, const QString& schema)
+{
+    m_statements.clear();
+    m_db = std::move(db);
+    m_schema = schema;
+    invalidate();
+}
+
+bool Table::configureIndex(const QString& name)
+{
+    std::vector<KeyCol> keys;
+    if (!name.isEmpty()) {
+        const IndexDef* ix = m_def->index(name);
+        if (!ix)
+            return fail(QStringLiteral("The index %1 does not exist in %2.").arg(name, m_tableName));
+        for (const QString& k : QString::fromLatin1(ix->keys).split(u';', Qt::SkipEmptyParts)) {
+            QString key = k.trimmed();
+            const bool desc = key.startsWith(u'-');
+            if (desc)
+                key.remove(0, 1);
+            const int fi = m_def->fieldIndex(key);
+            if (fi < 0)
+                return fail(QStringLiteral("The index %1 names an unknown field %2.").arg(name, key));
+            keys.push_back({fi, quoteIdentifier(m_def->fields[size_t(fi)].name), desc});
+        }
+    }
+    keys.push_back({-1, quoteIdentifier(kRowIdColumn), false});
+    m_keys = std::move(keys);
+    m_statements.clear();
+    return true;
+}
+
+bool Table::setIndexName(const QString& name)
+{
+    if (!isOpen()) {
+        m_indexName = name;
+        return true;
+    }
+    clearError();
+    if (!configureIndex(name)) {
+        configureIndex(m_indexName);
+        return false;
+    }
+    m_indexName = name;
+    // A range belongs to the keys of the index it was set on.
+    m_rangeStart.clear();
+    m_rangeEnd.clear();
+    invalidate();
+    if (m_hasRow && !locateRowId(m_row.rowId))
+        first();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------
+// SQL building
+
+QByteArray Table::qualifiedTable() const { return quoteIdentifier(m_schema) + '.' + quoteIdentifier(m_def->name); }
+
+QByteArray Table::selectList() const
+{
+    QByteArray s = quoteIdentifier(kRowIdColumn) + ", " + quoteIdentifier(kVersionColumn);
+    for (const FieldDef& f : m_def->fields)
+        s += ", " + quoteIdentifier(f.name);
+    return s;
+}
+
+int Table::keyCountFixedByRange() const
+{
+    int fixed = 0;
+    const int n = int(std::min(m_rangeStart.size(), m_rangeEnd.size()));
+    for (int i = 0; i < n && i + 1 < int(m_keys.size()); ++i) {
+        if (m_rangeStart[i] != m_rangeEnd[i])
+            break;
+        ++fixed;
+    }
+    return fixed;
+}
+
+QByteArray Table::baseConditions(Binds* binds) const
+{
+    QList<QByteArray> conds;
+    if (m_forceEmpty)
+        conds << "0";
+    const int n = int(std::min(m_rangeStart.size(), m_rangeEnd.size()));
+    const int fixed = keyCountFixedByRange();
+    for (int i = 0; i < fixed; ++i) {
+        conds << m_keys[size_t(i)].sql + " = ?";
+        binds->append({fieldDef(m_keys[size_t(i)].field).type, m_rangeStart[i]});
+    }
+    if (n > fixed) {
+        QByteArray lhs;
+        QByteArray qs;
+        for (int i = fixed; i < n; ++i) {
+            lhs += (i > fixed ? ", " : "") + m_keys[size_t(i)].sql;
+            qs += i > fixed ? ", ?" : "?";
+        }
+        conds << "(" + lhs + ") >= (" + qs + ")";
+        for (int i = fixed; i < n; ++i)
+            binds->append({fieldDef(m_keys[size_t(i)].field).type, m_rangeStart[i]});
+        conds << "(" + lhs + ") <= (" + qs + ")";
+        for (int i = fixed; i < n; ++i)
+            binds->append({fieldDef(m_keys[size_t(i)].field).type, m_rangeEnd[i]});
+    }
+    if (!m_filterSql.sql.isEmpty()) {
+        conds << m_filterSql.sql;
+        binds->append(m_filterSql.binds);
+    }
+    return conds.isEmpty() ? QByteArray() : conds.join(" AND ");
+}
+
+QByteArray Table::orderBy(bool reverse) const
+{
+    QByteArray s;
+    for (const KeyCol& k : m_keys) {
+        s += (s.isEmpty() ? "" : ", ") + k.sql + ((k.descending != reverse) ? " DESC" : "");
+    }
+    return s;
+}
+
+QByteArray Table::keysetCondition(const Row& from, bool forward, bool inclusive, Binds* binds) const
+{
+    // Keys fixed by the range are equal on every row in it; leaving them out of the
+    // comparison lets SQLite seek the index directly.
+    const size_t start = std::min(size_t(keyCountFixedByRange()), m_keys.size());
+    if (start == m_keys.size())
+        return "1";
+    const auto keyType = [&](const KeyCol& k) { return k.field < 0 ? FieldType::Integer : fieldDef(k.field).type; };
+    const auto keyValue = [&](const KeyCol& k) { return k.field < 0 ? QVariant(from.rowId) : from.values[k.field]; };
+    bool mixed = false;
+    for (size_t i = start; i < m_keys.size(); ++i)
+        mixed = mixed || m_keys[i].descending;
+    if (!mixed) {
+        QByteArray lhs;
+        QByteArray qs;
+        for (size_t i = start; i < m_keys.size(); ++i) {
+            lhs += (i > start ? ", " : "") + m_keys[i].sql;
+            qs += i > start ? ", ?" : "?";
+            binds->append({keyType(m_keys[i]), keyValue(m_keys[i])});
+        }
+        const char* op = forward ? (inclusive ? " >= " : " > ") : (inclusive ? " <= " : " < ");
+        return "(" + lhs + ")" + op + "(" + qs + ")";
+    }
+    // Keys in both directions: (a > x) OR (a = x AND b < y) OR ...
+    QByteArray out = "(";
+    for (size_t i = start; i < m_keys.size(); ++i) {
+        if (i > start)
+            out += " OR ";
+        out += '(';
+        for (size_t j = start; j < i; ++j) {
+            out += m_keys[j].sql + " = ? AND ";
+            binds->append({keyType(m_keys[j]), keyValue(m_keys[j])});
+        }
+        const bool greater = forward != m_keys[i].descending;
+        const bool last = i + 1 == m_keys.size();
+        out += m_keys[i].sql + (greater ? (last && inclusive ? " >= ?" : " > ?") : (last && inclusive ? " <= ?" : " < ?"));
+        binds->append({keyType(m_keys[i]), keyValue(m_keys[i])});
+        out += ')';
+    }
+    return out + ')';
+}
+
+Statement* Table::statement(const QByteArray& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end())
+        return &it->second;
+    Statement st(m_db, sql);
+    if (!st.isValid()) {
+        failFromDb(QStringLiteral("Reading"));
+        return nullptr;
+    }
+    if (m_statements.size() > 64)
+        m_statements.clear();
+    return &m_statements.emplace(sql, std::move(st)).first->second;
+}
+
+bool Table::query(const QByteArray& sql, const Binds& binds, int limit, std::vector<Row>* out)
+{
+    Statement* st = statement(sql);
+    if (!st)
+        return false;
+    StatementRun run(*st);
+    int p = 1;
+    for (const auto& [type, value] : binds)
+        bindValue(*st, p++, type, value);
+    st->bind(p, qint64(limit));
+    const int n = fieldCount();
+    int rc;
+    while ((rc = st->step()) == SQLITE_ROW) {
+        Row r;
+        r.rowId = st->int64(0);
+        r.version = st->int64(1);
+        r.values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r.values.append(readValue(*st, i + 2, m_def->fields[size_t(i)].type));
+        out->push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE)
+        return failFromDb(QStringLiteral("Reading"));
+    return true;
+}
+
+bool Table::fetchFrom(const Row& from, bool forward, int limit, std::vector<Row>* out)
+{
+    Binds binds;
+    QByteArray where = baseConditions(&binds);
+    const QByteArray keyset = keysetCondition(from, forward, false, &binds);
+    where = where.isEmpty() ? keyset : where + " AND " + keyset;
+    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY "
+                           + orderBy(!forward) + " LIMIT ?";
+    return query(sql, binds, limit, out);
+}
+
+// ---------------------------------------------------------------------------------
+// Navigation
+
+void Table::invalidate()
+{
+    m_ahead.clear();
+    m_behind.clear();
+    m_batch = 16;
+}
+
+void Table::setCurrent(Row row)
+{
+    m_row = std::move(row);
+    m_hasRow = true;
+}
+
+bool Table::fetchEdge(bool fromEnd)
+{
+    if (!isOpen())
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    clearError();
+    invalidate();
+    Binds binds;
+    const QByteArray where = baseConditions(&binds);
+    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable()
+                           + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " ORDER BY " + orderBy(fromEnd)
+                           + " LIMIT ?";
+    std::vector<Row> rows;
+    const bool ok = query(sql, binds, 1, &rows);
+    if (!ok || rows.empty()) {
+        m_hasRow = false;
+        m_eof = m_bof = true;
+    } else {
+        setCurrent(std::move(rows.front()));
+        m_bof = !fromEnd;
+        m_eof = fromEnd;
+    }
+    Q_EMIT afterScroll();
+    return ok && m_hasRow;
+}
+
+bool Table::first() { return fetchEdge(false); }
+bool Table::last() { return fetchEdge(true); }
+
+bool Table::next()
+{
+    if (!isOpen())
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    if (!m_hasRow) {
+        m_eof = true;
+        return false;
+    }
+    if (m_ahead.empty()) {
+        std::vector<Row> rows;
+        if (!fetchFrom(m_row, true, m_batch, &rows))
+            return false;
+        m_batch = std::min(m_batch * 4, 1024);
+        for (Row& r : rows)
+            m_ahead.push_back(std::move(r));
+    }
+    if (m_ahead.empty()) {
+        m_eof = true;
+        return false;
+    }
+    m_behind.push_front(std::move(m_row));
+    if (m_behind.size() > 2048)
+        m_behind.pop_back();
+    setCurrent(std::move(m_ahead.front()));
+    m_ahead.pop_front();
+    m_eof = m_bof = false;
+    Q_EMIT afterScroll();
+    return true;
+}
+
+bool Table::prior()
+{
+    if (!isOpen())
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    if (!m_hasRow) {
+        m_bof = true;
+        return false;
+    }
+    if (m_behind.empty()) {
+        std::vector<Row> rows;
+        if (!fetchFrom(m_row, false, m_batch, &rows))
+            return false;
+        m_batch = std::min(m_batch * 4, 1024);
+        for (Row& r : rows)
+            m_behind.push_back(std::move(r));
+    }
+    if (m_behind.empty()) {
+        m_bof = true;
+        return false;
+    }
+    m_ahead.push_front(std::move(m_row));
+    if (m_ahead.size() > 2048)
+        m_ahead.pop_back();
+    setCurrent(std::move(m_behind.front()));
+    m_behind.pop_front();
+    m_eof = m_bof = false;
+    Q_EMIT afterScroll();
+    return true;
+}
+
+int Table::moveBy(int n)
+{
+    int moved = 0;
+    QSignalBlocker block(this);
+    while (moved < n && next())
+        ++moved;
+    while (moved > n && prior())
+        --moved;
+    block.unblock();
+    if (moved != 0)
+        Q_EMIT afterScroll();
+    return moved < 0 ? -moved : moved;
+}
+
+std::vector<Table::Row> Table::readAhead(int n)
+{
+    std::vector<Row> rows;
+    if (!isOpen() || !m_hasRow || n <= 0)
+        return rows;
+    rows.push_back(m_row);
+    if (n > 1)
+        fetchFrom(m_row, true, n - 1, &rows);
+    return rows;
+}
+
+bool Table::findKey(const QVariantList& keys)
+{
+    if (!isOpen() || keys.isEmpty() || keys.size() >= qsizetype(m_keys.size()))
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    clearError();
+    Binds binds;
+    QByteArray where = baseConditions(&binds);
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const KeyCol& k = m_keys[size_t(i)];
+        where += (where.isEmpty() ? "" : " AND ") + k.sql + " = ?";
+        binds.append({fieldDef(k.field).type, normaliseValue(fieldDef(k.field), keys[i])});
+    }
+    const QByteArray sql =
+        "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY " + orderBy(false) + " LIMIT ?";
+    std::vector<Row> rows;
+    if (!query(sql, binds, 1, &rows) || rows.empty())
+        return false;
+    invalidate();
+    setCurrent(std::move(rows.front()));
+    m_eof = m_bof = false;
+    Q_EMIT afterScroll();
+    return true;
+}
+
+bool Table::findNearest(const QVariantList& keys)
+{
+    if (!isOpen() || keys.isEmpty() || keys.size() >= qsizetype(m_keys.size()))
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    clearError();
+    Binds binds;
+    QByteArray where = baseConditions(&binds);
+    Row probe;
+    probe.values.resize(fieldCount());
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        probe.values[m_keys[size_t(i)].field] = normaliseValue(fieldDef(m_keys[size_t(i)].field), keys[i]);
+    // Only the given keys take part in the comparison.
+    std::vector<KeyCol> saved = m_keys;
+    m_keys.resize(size_t(keys.size()));
+    const QByteArray keyset = keysetCondition(probe, true, true, &binds);
+    m_keys = std::move(saved);
+    where = where.isEmpty() ? keyset : where + " AND " + keyset;
+    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY "
+                           + orderBy(false) + " LIMIT ?";
+    std::vector<Row> rows;
+    if (!query(sql, binds, 1, &rows))
+        return false;
+    if (rows.empty())
+        return last();
+    invalidate();
+    setCurrent(std::move(rows.front()));
+    m_eof = m_bof = false;
+    Q_EMIT afterScroll();
+    return true;
+}
+
+bool Table::locateRowId(qint64 rowId)
+{
+    if (!isOpen())
+        return false;
+    Binds binds;
+    QByteArray where = baseConditions(&binds);
+    where += QByteArray(where.isEmpty() ? "" : " AND ") + quoteIdentifier(kRowIdColumn) + " = ?";
+    binds.append({FieldType::Integer, rowId});
+    std::vector<Row> rows;
+    if (!query("SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " LIMIT ?", binds, 1, &rows)
+        || rows.empty())
+        return false;
+    invalidate();
+    setCurrent(std::move(rows.front()));
+    m_eof = m_bof = false;
+    Q_EMIT afterScroll();
+    return true;
+}
+
+void Table::refresh()
+{
+    if (!isOpen())
+        return;
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    invalidate();
+    if (!m_hasRow) {
+        first();
+        return;
+    }
+    if (locateRowId(m_row.rowId))
+        return;
+    // The row is gone: take the one that now follows it, or the last.
+    std::vector<Row> rows;
+    if (fetchFrom(m_row, true, 1, &rows) && !rows.empty()) {
+        setCurrent(std::move(rows.front()));
+        m_eof = m_bof = false;
+        Q_EMIT afterScroll();
+    } else {
+        last();
+    }
+}
+
+qint64 Table::recordCount()
+{
+    if (!isOpen())
+        return 0;
+    Binds binds;
+    const QByteArray where = baseConditions(&binds);
+    Statement* st = statement("SELECT count(*) FROM " + qualifiedTable() + (where.isEmpty() ? QByteArray() : " WHERE " + where));
+    if (!st)
+        return 0;
+    StatementRun run(*st);
+    int p = 1;
+    for (const auto& [type, value] : binds)
+        bindValue(*st, p++, type, value);
+    if (st->step() != SQLITE_ROW) {
+        failFromDb(QStringLiteral("Counting"));
+        return 0;
+    }
+    return st->int64(0);
+}
+
+bool Table::setRange(const QVariantList& start, const QVariantList& end)
+{
+    if (!isOpen())
+        return false;
+    if (start.isEmpty() || start.size() != end.size() || start.size() >= qsizetype(m_keys.size()))
+        return fail(QStringLiteral("The range does not fit the keys of the index %1.").arg(m_indexName));
+    m_rangeStart.clear();
+    m_rangeEnd.clear();
+    for (qsizetype i = 0; i < start.size(); ++i) {
+        const FieldDef& f = fieldDef(m_keys[size_t(i)].field);
+        m_rangeStart << normaliseValue(f, start[i]);
+        m_rangeEnd << normaliseValue(f, end[i]);
+    }
+    m_statements.clear();
+    first();
+    return true;
+}
+
+void Table::cancelRange()
+{
+    m_rangeStart.clear();
+    m_rangeEnd.clear();
+    m_statements.clear();
+    if (isOpen())
+        first();
+}
+
+bool Table::setFilter(const Filter& filter)
+{
+    Filter::Compiled compiled;
+    if (m_def) {
+        QString err;
+        if (!filter.compile(*m_def, &compiled, &err))
+            return fail(err);
+    }
+    m_filter = filter;
+    m_filterSql = compiled;
+    m_statements.clear();
+    if (isOpen())
+        first();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Fields and editing
+
+QVariant Table::value(int i) const
+{
+    if (!m_def || i < 0 || i >= fieldCount())
+        return {};
+    if (m_state == State::Edit || m_state == State::Insert)
+        return m_edit[i];
+    return m_hasRow ? m_row.values[i] : emptyValue(fieldDef(i).type);
+}
+
+bool Table::setValue(int i, const QVariant& v)
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return fail(QStringLiteral("%1 is not in edit mode.").arg(m_tableName));
+    if (i < 0 || i >= fieldCount())
+        return false;
+    const QVariant n = normaliseValue(fieldDef(i), v);
+    if (m_edit[i] != n) {
+        m_edit[i] = n;
+        m_dirty[size_t(i)] = true;
+        m_modified = true;
+    }
+    return true;
+}
+
+FieldRef Table::fieldByName(QStringView name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        qCWarning(lcStorage) << "unknown field" << name << "in" << m_tableName;
+    return FieldRef(this, i);
+}
+
+bool Table::append()
+{
+    if (!isOpen())
+        return false;
+    if (m_state == State::Edit || m_state == State::Insert)
+        if (!post())
+            return false;
+    clearError();
+    m_edit.clear();
+    for (const FieldDef& f : m_def->fields)
+        m_edit << emptyValue(f.type);
+    m_dirty.assign(size_t(fieldCount()), false);
+    m_modified = false;
+    m_conflictSeen = false;
+    m_state = State::Insert;
+    // A new detail row belongs to the master's current row.
+    if (m_master && m_master->m_hasRow) {
+        for (const QString& mf : m_masterFields) {
+            const int di = fieldIndex(mf);
+            const int mi = m_master->fieldIndex(mf);
+            if (di >= 0 && mi >= 0)
+                setValue(di, m_master->value(mi));
+        }
+    }
+    Q_EMIT stateChanged();
+    return true;
+}
+
+bool Table::edit()
+{
+    if (!isOpen() || !m_hasRow)
+        return fail(QStringLiteral("There is no record to edit in %1.").arg(m_tableName));
+    if (m_state == State::Edit)
+        return true;
+    if (m_state == State::Insert)
+        return fail(QStringLiteral("%1 is in insert mode.").arg(m_tableName));
+    clearError();
+    m_edit = m_row.values;
+    m_dirty.assign(size_t(fieldCount()), false);
+    m_modified = false;
+    m_conflictSeen = false;
+    m_state = State::Edit;
+    Q_EMIT stateChanged();
+    return true;
+}
+
+void Table::cancel()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    m_edit.clear();
+    m_modified = false;
+    m_state = State::Browse;
+    Q_EMIT stateChanged();
+    Q_EMIT afterCancel();
+}
+
+bool Table::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return true;
+    clearError();
+    const int n = fieldCount();
+    Row posted;
+    posted.values = m_edit;
+    if (m_state == State::Insert || (m_state == State::Edit && m_conflictSeen && m_row.rowId == 0)) {
+        QByteArray cols;
+        QByteArray vals;
+        Binds binds;
+        for (int i = 0; i < n; ++i) {
+            const FieldDef& f = fieldDef(i);
+            cols += (i ? ", " : "") + quoteIdentifier(f.name);
+            if (f.type == FieldType::AutoInc && !m_dirty[size_t(i)]) {
+                vals += QByteArray(i ? ", " : "") + "(SELECT COALESCE(MAX(" + quoteIdentifier(f.name) + "), 0) + 1 FROM "
+                        + qualifiedTable() + ")";
+            } else {
+                vals += i ? ", ?" : "?";
+                binds.append({f.type, m_edit[i]});
+            }
+        }
+        Statement* st = statement("INSERT INTO " + qualifiedTable() + " (" + cols + ") VALUES (" + vals + ")");
+        if (!st)
+            return false;
+        {
+            StatementRun run(*st);
+            int p = 1;
+            for (const auto& [type, value] : binds)
+                bindValue(*st, p++, type, value);
+            if (st->step() != SQLITE_DONE)
+                return failFromDb(QStringLiteral("Saving a record in"));
+        }
+        posted.rowId = sqlite3_last_insert_rowid(m_db->handle());
+        posted.version = 0;
+        // Read back what the file assigned (auto-increment numbers).
+        for (int i = 0; i < n; ++i) {
+            if (fieldDef(i).type != FieldType::AutoInc || m_dirty[size_t(i)])
+                continue;
+            Statement* q = statement("SELECT " + quoteIdentifier(fieldDef(i).name) + " FROM " + qualifiedTable() + " WHERE "
+                                     + quoteIdentifier(kRowIdColumn) + " = ?");
+            if (!q)
+                continue;
+            StatementRun run(*q);
+            q->bind(1, posted.rowId);
+            if (q->step() == SQLITE_ROW)
+                posted.values[i] = q->int64(0);
+        }
+    } else {
+        if (!m_modified) {
+            m_state = State::Browse;
+            Q_EMIT stateChanged();
+            return true;
+        }
+        QByteArray sets;
+        Binds binds;
+        for (int i = 0; i < n; ++i) {
+            if (!m_dirty[size_t(i)])
+                continue;
+            sets += (sets.isEmpty() ? "" : ", ") + quoteIdentifier(fieldDef(i).name) + " = ?";
+            binds.append({fieldDef(i).type, m_edit[i]});
+        }
+        sets += ", " + quoteIdentifier(kVersionColumn) + " = " + quoteIdentifier(kVersionColumn) + " + 1";
+        Statement* st = statement("UPDATE " + qualifiedTable() + " SET " + sets + " WHERE " + quoteIdentifier(kRowIdColumn)
+                                  + " = ? AND " + quoteIdentifier(kVersionColumn) + " = ?");
+        if (!st)
+            return false;
+        int changed = 0;
+        {
+            StatementRun run(*st);
+            int p = 1;
+            for (const auto& [type, value] : binds)
+                bindValue(*st, p++, type, value);
+            st->bind(p++, m_row.rowId);
+            st->bind(p, m_row.version);
+            if (st->step() != SQLITE_DONE)
+                return failFromDb(QStringLiteral("Saving a record in"));
+            changed = sqlite3_changes(m_db->handle());
+        }
+        if (changed == 0) {
+            // Someone else changed or deleted the row since it was read. The edits stay
+            // in place; posting again after this message saves them over the other change.
+            Statement* ver = statement("SELECT " + quoteIdentifier(kVersionColumn) + " FROM " + qualifiedTable() + " WHERE "
+                                       + quoteIdentifier(kRowIdColumn) + " = ?");
+            qint64 current = -1;
+            if (ver) {
+                StatementRun run(*ver);
+                ver->bind(1, m_row.rowId);
+                if (ver->step() == SQLITE_ROW)
+                    current = ver->int64(0);
+            }
+            m_conflictSeen = true;
+            if (current < 0) {
+                m_row.rowId = 0; // the next post inserts the row again
+                for (size_t i = 0; i < m_dirty.size(); ++i)
+                    m_dirty[i] = true;
+                return fail(QStringLiteral("This record was deleted at another workstation while you were editing it. "
+                                           "Post again to save it as a new record, or cancel to discard your changes."),
+                            SQLITE_ABORT);
+            }
+            m_row.version = current;
+            return fail(QStringLiteral("This record was changed at another workstation while you were editing it. "
+                                       "Post again to save your changes over theirs, or cancel to discard yours."),
+                        SQLITE_ABORT);
+        }
+        posted.rowId = m_row.rowId;
+        posted.version = m_row.version + 1;
+    }
+    invalidate();
+    setCurrent(std::move(posted));
+    m_eof = m_bof = false;
+    m_edit.clear();
+    m_modified = false;
+    m_conflictSeen = false;
+    m_state = State::Browse;
+    Q_EMIT stateChanged();
+    Q_EMIT afterPost();
+    Q_EMIT afterScroll();
+    return true;
+}
+
+bool Table::deleteRecord()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return true;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (!isOpen() || !m_hasRow)
+        return fail(QStringLiteral("There is no record to delete in %1.").arg(m_tableName));
+    clearError();
+    Statement* st = statement("DELETE FROM " + qualifiedTable() + " WHERE " + quoteIdentifier(kRowIdColumn) + " = ?");
+    if (!st)
+        return false;
+    {
+        StatementRun run(*st);
+        st->bind(1, m_row.rowId);
+        if (st->step() != SQLITE_DONE)
+            return failFromDb(QStringLiteral("Deleting a record in"));
+    }
+    const Row gone = m_row;
+    invalidate();
+    std::vector<Row> rows;
+    QSignalBlocker block(this);
+    if (fetchFrom(gone, true, 1, &rows) && !rows.empty()) {
+        setCurrent(std::move(rows.front()));
+        m_eof = m_bof = false;
+    } else if (fetchFrom(gone, false, 1, &rows) && !rows.empty()) {
+        setCurrent(std::move(rows.front()));
+        m_eof = true;
+        m_bof = false;
+    } else {
+        m_hasRow = false;
+        m_eof = m_bof = true;
+    }
+    block.unblock();
+    Q_EMIT afterDelete();
+    Q_EMIT afterScroll();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Master-detail and locks
+
+bool Table::setMasterSource(Table* master, const QString& masterFields)
+{
+    clearMasterSource();
+    if (!master)
+        return true;
+    m_master = master;
+    m_masterFields = masterFields.split(u';', Qt::SkipEmptyParts);
+    for (QString& f : m_masterFields)
+        f = f.trimmed();
+    const auto follow = [this] {
+        if (isOpen() && m_state == State::Browse)
+            applyMasterRange();
+    };
+    m_masterLinks << connect(master, &Table::afterScroll, this, follow);
+    m_masterLinks << connect(master, &Table::afterOpen, this, follow);
+    m_masterLinks << connect(master, &Table::stateChanged, this, [this, follow] {
+        if (m_master && !m_master->isOpen())
+            follow();
+    });
+    if (isOpen())
+        applyMasterRange();
+    return true;
+}
+
+void Table::clearMasterSource()
+{
+    for (const auto& c : std::as_const(m_masterLinks))
+        disconnect(c);
+    m_masterLinks.clear();
+    m_master = nullptr;
+    m_masterFields.clear();
+    m_forceEmpty = false;
+}
+
+void Table::applyMasterRange()
+{
+    if (!m_master || !m_master->isOpen() || !m_master->m_hasRow) {
+        m_forceEmpty = true;
+        m_statements.clear();
+        first();
+        return;
+    }
+    m_forceEmpty = false;
+    QVariantList values;
+    for (const QString& f : std::as_const(m_masterFields))
+        values << m_master->value(m_master->fieldIndex(f));
+    setRange(values, values);
+}
+
+bool Table::lockTable()
+{
+    if (m_locked)
+        return true;
+    if (!isOpen())
+        return fail(QStringLiteral("%1 is not open.").arg(m_tableName));
+    QString err;
+    auto exclusive = SqliteDb::open(m_pooled->path(), SqliteDb::Mode::Exclusive, &err);
+    if (!exclusive)
+        return fail(QStringLiteral("%1 is locked by another workstation.").arg(m_tableName), SQLITE_BUSY);
+    rebind(exclusive, QStringLiteral("main"));
+    m_locked = true;
+    return true;
+}
+
+void Table::unlockTable()
+{
+    if (!m_locked)
+        return;
+    m_locked = false;
+    rebind(m_pooled, QStringLiteral("main"));
+}
+
+} // namespace qvr

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "catalogue.h"
+#include "connection.h"
+#include "filter.h"
+#include "money.h"
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <deque>
+#include <unordered_map>
+#include <memory>
+#include <vector>
+
+namespace qvr {
+
+class Table;
+class Transaction;
+
+// One field of a table's current row (or of the row being edited).
+class FieldRef {
+public:
+    FieldRef(Table* table, int index) : m_table(table), m_index(index) {}
+    bool isValid() const { return m_index >= 0; }
+    QString name() const;
+    FieldType type() const;
+
+    QVariant value() const;
+    bool isEmpty() const; // empty text, zero, false, no date
+    QString asString() const; // dates as "MM/dd/yyyy", money with two decimals
+    qint64 asInteger() const;
+    double asFloat() const;
+    bool asBoolean() const;
+    QDate asDate() const;
+    Money asMoney() const;
+
+    bool setValue(const QVariant& value);
+    bool setString(const QString& text); // dates accept "MM/dd/yyyy" and "yyyy-MM-dd"
+    void clear();
+
+private:
+    Table* m_table;
+    int m_index;
+};
+
+// A cursor over one table file, in the order of one named index: ranges on the leading
+// keys, structured filters, find key / find nearest, append / edit / post / cancel /
+// delete, exact counts and master-detail following. Navigation is keyset-based (index
+// keys plus the row id), so a cursor over a million rows reads only what it visits,
+// and no statement stays open between calls (other workstations can always commit).
+class Table : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit Table(Connection* connection = nullptr, QObject* parent = nullptr);
+    ~Table() override;
+
+    void setConnection(Connection* connection);
+    Connection* connection() const { return m_connection; }
+    // The file, relative to the data folder, with its extension ("Accounts.ADT").
+    void setTableName(const QString& relativeFile);
+    const QString& tableName() const { return m_tableName; }
+    // The named index; empty means the order in which rows were added. Changing it on an
+    // open table keeps the current row.
+    bool setIndexName(const QString& name);
+    QString indexName() const { return m_indexName; }
+
+    bool open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    const TableDef* definition() const { return m_def; }
+    QString filePath() const;
+
+    // User-fit text of the last failure (empty after a success), and its SQLite code.
+    const QString& lastError() const { return m_lastError; }
+    int lastErrorCode() const { return m_lastErrorCode; }
+
+    // Range over the leading keys of the index; the cursor moves to the first row.
+    bool setRange(const QVariantList& start, const QVariantList& end);
+    void cancelRange();
+    bool hasRange() const { return !m_rangeStart.isEmpty(); }
+    bool setFilter(const Filter& filter);
+    void clearFilter() { setFilter(Filter()); }
+
+    bool first();
+    bool last();
+    bool next();
+    bool prior();
+    // Moves up to n rows on (back when negative); returns how many rows it moved.
+    int moveBy(int n);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return !m_hasRow; }
+    // Exact match on the leading keys; on failure the cursor stays where it was.
+    bool findKey(const QVariantList& keys);
+    // The first row whose leading keys are at or after the given values; the last row
+    // when there is none. False only when the range holds no rows.
+    bool findNearest(const QVariantList& keys);
+    bool locateRowId(qint64 rowId);
+    // Re-reads the current row; when it is gone, moves to the row that now follows it.
+    void refresh();
+    qint64 recordCount();
+    qint64 rowId() const { return m_hasRow ? m_row.rowId : 0; }
+
+    // Reads up to n rows from the current row on without moving (for grids).
+    struct Row {
+        qint64 rowId = 0;
+        qint64 version = 0;
+        QVariantList values;
+    };
+    std::vector<Row> readAhead(int n);
+
+    int fieldCount() const { return m_def ? int(m_def->fields.size()) : 0; }
+    int fieldIndex(QStringView name) const { return m_def ? m_def->fieldIndex(name) : -1; }
+    const FieldDef& fieldDef(int i) const { return m_def->fields[size_t(i)]; }
+    QVariant value(int i) const;
+    bool setValue(int i, const QVariant& value);
+    FieldRef fieldByName(QStringView name);
+    FieldRef operator[](QStringView name) { return fieldByName(name); }
+    bool isModified() const { return m_modified; }
+
+    bool append();
+    bool edit();
+    bool post();
+    void cancel();
+    bool deleteRecord();
+
+    // The detail follows the master's current row: its range is set to the master's
+    // values of these fields ("ACTGRPORD;ACTNUMBER") whenever the master moves.
+    bool setMasterSource(Table* master, const QString& masterFields);
+    void clearMasterSource();
+
+    // Whole-table lock: an exclusive lock on the file held until unlockTable or close.
+    // Succeeds also when this table holds it already.
+    bool lockTable();
+    void unlockTable();
+    bool isTableLocked() const { return m_locked; }
+
+Q_SIGNALS:
+    void afterOpen();
+    void beforeClose();
+    void afterScroll();
+    void afterPost();
+    void afterDelete();
+    void afterCancel();
+    void stateChanged();
+
+private:
+    friend class Transaction;
+    friend class FieldRef;
+
+    struct KeyCol {
+        int field;       // index into the fields, -1 for the row id
+        QByteArray sql;  // quoted column
+        bool descending;
+    };
+
+    bool fail(const QString& text, int code = 0);
+    bool failFromDb(const QString& action);
+    void clearError();
+    bool openHandle();
+    bool checkSchema();
+    bool probeIndexes();
+    bool configureIndex(const QString& name);
+    void invalidate();
+    void rebind(std::shared_ptr<SqliteDb> db, const QString& schema);
+
+    Statement* statement(const QByteArray& sql);
+    QByteArray selectList() const;
+    QByteArray qualifiedTable() const;
+    // WHERE conditions of range, filter and master; binds are appended to `binds`.
+    QByteArray baseConditions(QList<std::pair<FieldType, QVariant>>* binds) const;
+    QByteArray orderBy(bool reverse) const;
+    QByteArray keysetCondition(const Row& from, bool forward, bool inclusive,
+                               QList<std::pair<FieldType, QVariant>>* binds) const;
+    bool query(const QByteArray& sql, const QList<std::pair<FieldType, QVariant>>& binds, int limit,
+               std::vector<Row>* out);
+    bool fetchFrom(const Row& from, bool forward, int limit, std::vector<Row>* out);
+    bool fetchEdge(bool fromEnd);
+    void setCurrent(Row row);
+    void applyMasterRange();
+    int keyCountFixedByRange() const;
+
+    Connection* m_connection = nullptr;
+    QString m_tableName;
+    QString m_indexName;
+    const TableDef* m_def = nullptr;
+    std::shared_ptr<SqliteDb> m_db;
+    std::shared_ptr<SqliteDb> m_pooled;
+    QString m_schema = QStringLiteral("main");
+    struct SqlHash {
+        size_t operator()(const QByteArray& b) const noexcept { return qHash(b); }
+    };
+    std::unordered_map<QByteArray, Statement, SqlHash> m_statements;
+
+    std::vector<KeyCol> m_keys; // index keys then the row id
+    QVariantList m_rangeStart;
+    QVariantList m_rangeEnd;
+    Filter m_filter;
+    Filter::Compiled m_filterSql;
+    bool m_forceEmpty = false;
+
+    State m_state = State::Inactive;
+    Row m_row;
+    bool m_hasRow = false;
+    bool m_eof = true;
+    bool m_bof = true;
+    std::deque<Row> m_ahead;
+    std::deque<Row> m_behind;
+    int m_batch = 16;
+
+    QVariantList m_edit;
+    std::vector<bool> m_dirty;
+    bool m_modified = false;
+    bool m_conflictSeen = false;
+
+    QPointer<Table> m_master;
+    QStringList m_masterFields;
+    QList<QMetaObject::Connection> m_masterLinks;
+
+    bool m_locked = false;
+    QString m_lastError;
+    int m_lastErrorCode = 0;
+};
+
+} // namespace qvr

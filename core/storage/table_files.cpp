@@ -1,0 +1,313 @@
+#include "table_files.h"
+
+#include "core/helpers/file_helpers.h"
+#include "core/services/message_service.h"
+#include "table_schema.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace qvr {
+namespace {
+
+QString tableNameInFile(const std::shared_ptr<SqliteDb>& db, const QString& schema, int* rc)
+{
+    Statement st(db, "SELECT name FROM " + quoteIdentifier(schema)
+                         + ".sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                           "AND name NOT LIKE '\\_%' ESCAPE '\\' ORDER BY rootpage LIMIT 1");
+    if (!st.isValid()) {
+        *rc = db->lastErrorCode();
+        return {};
+    }
+    StatementRun run(st);
+    *rc = st.step();
+    return *rc == SQLITE_ROW ? st.text(0) : QString();
+}
+
+// The file name a new table file gets: the catalogue's spelling when the name is one
+// of its files ("PLevels" becomes "plevels.adt"), else the name given plus ".adt".
+QString newFileName(const QString& fileName)
+{
+    QString rel = fileName;
+    rel.replace(u'\\', u'/');
+    const qsizetype slash = rel.lastIndexOf(u'/');
+    const QString folder = rel.left(slash + 1);
+    const QString base = rel.mid(slash + 1);
+    for (const TableDef& def : catalogue()) {
+        const QString known = QString::fromLatin1(def.fileName);
+        if (!known.isEmpty() && known.section(u'.', 0, 0).compare(base, Qt::CaseInsensitive) == 0)
+            return folder + known;
+    }
+    return rel + QStringLiteral(".adt");
+}
+
+bool hasAllNamedIndexes(const QString& path)
+{
+    QString err;
+    auto db = SqliteDb::open(path, SqliteDb::Mode::Shared, &err);
+    if (!db)
+        return false;
+    int rc = 0;
+    const TableDef* def = findTableDef(tableNameInFile(db, QStringLiteral("main"), &rc));
+    if (!def)
+        return false;
+    Statement st(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND upper(name) = upper(?)");
+    if (!st.isValid())
+        return false;
+    for (const IndexDef& ix : def->indexes) {
+        StatementRun run(st);
+        st.bind(1, QString::fromLatin1(ix.name));
+        if (st.step() != SQLITE_ROW || st.int64(0) == 0)
+            return false;
+    }
+    return true;
+}
+
+bool copyTemplate(const QString& templatePath, const QString& target)
+{
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    return CopyFileTo(templatePath, target);
+}
+
+const QString kMemoKind = QStringLiteral("adm");
+const QString kIndexKind = QStringLiteral("adi");
+const QString kDataKind = QStringLiteral("adt");
+
+} // namespace
+
+bool RebuildTableFile(const QString& path, const QString& templatePath, QString* error)
+{
+    QString err;
+    int rc = 0;
+    auto src = SqliteDb::open(path, SqliteDb::Mode::Exclusive, &err, &rc);
+    if (!src && !isCorruptionCode(rc)) {
+        if (error)
+            *error = QStringLiteral("The file is in use.");
+        return false;
+    }
+    const QString tableName = src ? tableNameInFile(src, QStringLiteral("main"), &rc) : QString();
+    const TableDef* def = findTableDef(tableName);
+    if (!def) {
+        if (rc == SQLITE_ROW) {
+            if (error)
+                *error = QStringLiteral("The file holds no table this program knows.");
+            return false;
+        }
+        // Not a table file any more: keep it for the repair, start afresh from the template.
+        src.reset();
+        if (templatePath.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("The file is damaged and has no template.");
+            return false;
+        }
+        const QString aside = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(u"yyyyMMddHHmmss");
+        if (!QFile::rename(path, aside) || !copyTemplate(templatePath, path)) {
+            if (error)
+                *error = QStringLiteral("The damaged file could not be replaced.");
+            return false;
+        }
+        qCWarning(lcStorage) << "damaged table file moved to" << aside;
+        return true;
+    }
+
+    // The columns both the file and the catalogue know; fields new to the catalogue start empty.
+    QStringList columns{QString::fromLatin1(kRowIdColumn), QString::fromLatin1(kVersionColumn)};
+    {
+        Statement info(src, "PRAGMA table_info(" + quoteIdentifier(def->name) + ')');
+        QSet<QString> present;
+        StatementRun run(info);
+        while (info.isValid() && info.step() == SQLITE_ROW)
+            present.insert(info.text(1).toUpper());
+        for (const FieldDef& f : def->fields) {
+            if (present.contains(QString::fromLatin1(f.name).toUpper()))
+                columns << QString::fromLatin1(f.name);
+        }
+    }
+    QByteArray colSql;
+    for (const QString& c : columns)
+        colSql += (colSql.isEmpty() ? "" : ", ") + quoteIdentifier(c);
+
+    const QString tmpPath = path + QStringLiteral(".rebuild");
+    QFile::remove(tmpPath);
+    QFile::remove(tmpPath + QStringLiteral("-journal"));
+    bool ok = false;
+    {
+        auto tmp = SqliteDb::create(tmpPath, &err);
+        ok = tmp && tmp->exec(createTableSql(*def), &err);
+        tmp.reset();
+        // Rows are read from the table itself, never through an index, so a damaged
+        // index cannot stop the copy; indexes are built after the rows are in.
+        ok = ok && src->exec("ATTACH " + quoteIdentifier(tmpPath).replace('"', '\'') + " AS rebuilt", &err);
+        if (ok) {
+            ok = src->exec("BEGIN", &err)
+                 && src->exec("INSERT INTO rebuilt." + quoteIdentifier(def->name) + " (" + colSql + ") SELECT " + colSql
+                                  + " FROM main." + quoteIdentifier(def->name) + " NOT INDEXED",
+                              &err);
+            for (const IndexDef& ix : def->indexes)
+                ok = ok && src->exec(createIndexSql(*def, ix, QStringLiteral("rebuilt")), &err);
+            for (const QByteArray& sql : implicitIndexSql(*def, QStringLiteral("rebuilt")))
+                ok = ok && src->exec(sql, &err);
+            ok = src->exec(ok ? "COMMIT" : "ROLLBACK", ok ? &err : nullptr) && ok;
+            src->exec("DETACH rebuilt");
+        }
+    }
+    if (ok) {
+        // Copy the rebuilt pages into the original file, which keeps its identity: other
+        // handles on it see new content, not a deleted file.
+        auto rebuilt = SqliteDb::open(tmpPath, SqliteDb::Mode::Shared, &err);
+        ok = false;
+        if (rebuilt) {
+            sqlite3_backup* backup = sqlite3_backup_init(src->handle(), "main", rebuilt->handle(), "main");
+            if (backup) {
+                const int step = sqlite3_backup_step(backup, -1);
+                ok = sqlite3_backup_finish(backup) == SQLITE_OK && step == SQLITE_DONE;
+            }
+            if (!ok)
+                err = src->lastErrorText();
+        }
+    }
+    src.reset();
+    QFile::remove(tmpPath);
+    QFile::remove(tmpPath + QStringLiteral("-journal"));
+    if (!ok) {
+        qCWarning(lcStorage) << "rebuild of" << path << "failed:" << err;
+        if (error)
+            *error = err;
+    }
+    return ok;
+}
+
+void PackTableFile(Table& table, const QString& fileNameWithExtension)
+{
+    table.close();
+    table.setTableName(fileNameWithExtension);
+    if (!table.connection())
+        return;
+    const QString path = table.connection()->resolveDataPath(fileNameWithExtension);
+    QString err;
+    RebuildTableFile(path, QString(), &err); // failures are ignored: the pack is a courtesy
+}
+
+bool OpenTableFile(Table& table, const QString& fileName, const QString& templateName, const QString& kinds)
+{
+    Connection* conn = table.connection();
+    if (!conn)
+        return false;
+    const QString listed = kinds.toLower();
+    const bool dataListed = listed.contains(kDataKind);
+    const bool indexListed = listed.contains(kIndexKind);
+    const QString templatePath =
+        templateName.isEmpty() ? QString() : Connection::resolveCaseless(conn->startFilesFolder(), templateName + QStringLiteral(".adt"));
+
+    QString relative = fileName;
+    relative.replace(u'\\', u'/');
+    QString dataRelative = relative + QStringLiteral(".adt");
+    QString path = conn->resolveDataPath(dataRelative);
+
+    bool result = true;
+    bool repair = false;
+    {
+        if (dataListed && !QFileInfo::exists(path)) {
+            repair = true;
+            result = false;
+            if (!templateName.isEmpty()) {
+                dataRelative = newFileName(relative);
+                path = conn->resolveDataPath(dataRelative);
+                // The template arrives with its indexes: nothing to rebuild.
+                result = QFileInfo::exists(templatePath) && copyTemplate(templatePath, path);
+                repair = false;
+            }
+        }
+        // Memo data lives inside the one file, so only the index kind can be missing on
+        // its own: a file without its named indexes gets them rebuilt.
+        if (result && indexListed && !repair && !hasAllNamedIndexes(path))
+            repair = true;
+        if (result) {
+            table.close();
+            if (repair) {
+                QString err;
+                RebuildTableFile(path, templatePath, &err);
+            }
+            table.setTableName(QDir(conn->dataFolder()).relativeFilePath(path));
+            result = table.open();
+            if (!result && QFileInfo::exists(path) && !templateName.isEmpty() && indexListed) {
+                // The open failed (a damaged index, say): rebuild from the rows and try again.
+                QString err;
+                result = RebuildTableFile(path, templatePath, &err) && table.open();
+            }
+        }
+    }
+    if (!result) {
+        inform(QStringLiteral("Unable to open the file: ") + conn->dataFolder() + dataRelative
+               + QStringLiteral(".  Verify that the file exists and that you have sufficient access rights to the file and folder."));
+    }
+    return result;
+}
+
+bool OpenGroupTable(Table& table, GroupTable which, double groupNo)
+{
+    static const struct {
+        const char* name;
+        const char* kinds;
+    } tables[] = {
+        {"Accounts", "adt, adi, adm"}, {"Fields", "adt, adi"},   {"Letters", "adt, adi, adm"}, {"Notes", "adt, adi, adm"},
+        {"Links", "adt, adi"},         {"AdjClaim", "adt, adi"}, {"AdjSvc", "adt, adi"},       {"Services", "adt, adi, adm"},
+    };
+    const auto& t = tables[int(which)];
+    const QString name = QString::fromLatin1(t.name);
+    const bool ok = OpenTableFile(table, name, name, QString::fromLatin1(t.kinds));
+    if (!ok)
+        return false;
+    if (!table.indexName().left(3).startsWith(u"ORD", Qt::CaseInsensitive)) {
+        inform(name + QStringLiteral(" Table index must be set to one including the Account Group (ORD)."));
+        return ok;
+    }
+    table.setRange({groupNo}, {groupNo});
+    return ok;
+}
+
+#define QVR_OPENER(fn, file, templ, kinds)                                                                             \
+    bool fn(Table& t) { return OpenTableFile(t, QStringLiteral(file), QStringLiteral(templ), QStringLiteral(kinds)); }
+
+QVR_OPENER(OpenAccountGroups, "AccountGroups", "AccountGroups", "adt, adi, adm")
+QVR_OPENER(OpenAgencies, "Agencies", "Agencies", "adt, adi, adm")
+QVR_OPENER(OpenCarriers, "Carriers", "Carriers", "adt, adi, adm")
+QVR_OPENER(OpenCategories, "Categories", "Categories", "adt, adi")
+QVR_OPENER(OpenConfig, "Config", "Config", "adt, adm")
+QVR_OPENER(OpenDenialTypes, "DenialTypes", "DenialTypes", "adt, adi")
+QVR_OPENER(OpenLabels, "Labels", "Labels", "adt, adm")
+QVR_OPENER(OpenMasterForms, "MasterForms", "MasterForms", "adt, adi, adm")
+QVR_OPENER(OpenMasterLetters, "MasterLetters", "MasterLetters", "adt, adi, adm")
+QVR_OPENER(OpenMenu, "Menu", "Menu", "adt, adi")
+QVR_OPENER(OpenNotices, "Notices", "Notices", "adt, adi, adm")
+QVR_OPENER(OpenAuditTrail, "PatientTracking", "PatientTracking", "adt, adi, adm")
+QVR_OPENER(OpenPayerGroups, "PayerGroups", "PayerGroups", "adt, adi")
+QVR_OPENER(OpenPriorityLevels, "PLevels", "PLevels", "adt")
+QVR_OPENER(OpenReports, "Reports", "Reports", "adt, adi, adm")
+QVR_OPENER(OpenStatusTypes, "StatType", "StatType", "adt")
+QVR_OPENER(OpenSubCategories, "SubCategories", "SubCategories", "adt, adi")
+QVR_OPENER(OpenUsers, "Users", "Users", "adt, adi")
+QVR_OPENER(OpenTransImport, "TransImport", "TransImport", "adt, adm, adi")
+QVR_OPENER(OpenAnsiCLP02, "AnsiCLP02", "AnsiCLP02", "adt, adi")
+QVR_OPENER(OpenAnsiCAS02, "AnsiCAS02", "AnsiCAS02", "adt, adi")
+QVR_OPENER(OpenAnsiLQ02, "AnsiLQ02", "AnsiLQ02", "adt, adi")
+QVR_OPENER(OpenDBLocked, "DBLocked", "DBLocked", "adt")
+#undef QVR_OPENER
+
+bool OpenUserReports(Table& t, const QString& userNo)
+{
+    return OpenTableFile(t, QStringLiteral("Temp/") + userNo + QStringLiteral("Reports"), QStringLiteral("Reports"),
+                         QStringLiteral("adt, adi, adm"));
+}
+
+bool OpenUserNotes(Table& t, const QString& userNo)
+{
+    return OpenTableFile(t, QStringLiteral("Users/") + userNo + QStringLiteral("Notes"), QStringLiteral("UserNotes"),
+                         QStringLiteral("adt, adi, adm"));
+}
+
+} // namespace qvr

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "table.h"
+
+namespace qvr {
+
+// Opens a table file of the data folder, creating it from its template in StartFiles/
+// when it is missing and rebuilding its indexes when they are missing or damaged.
+// `fileName` is relative to the data folder without extension (it may hold a subfolder:
+// "Users\001Notes"); `templateName` names the copy in StartFiles/ (empty for none);
+// `kinds` lists the file kinds to check ("adt, adi, adm"). Informs the user and returns
+// false when the table cannot be opened. The table's index name is left as set.
+bool OpenTableFile(Table& table, const QString& fileName, const QString& templateName, const QString& kinds);
+
+// Rebuilds a table file: every row kept, every index built afresh, free space returned.
+// Skipped quietly when another workstation holds a lock on the file.
+void PackTableFile(Table& table, const QString& fileNameWithExtension);
+
+// The group-scoped tables: OpenTableFile with the table's fixed arguments, then the
+// range on the group number (the table's index must begin with "ORD").
+enum class GroupTable { Accounts, Fields, Letters, Notes, Links, AdjClaim, AdjSvc, Services };
+bool OpenGroupTable(Table& table, GroupTable which, double groupNo);
+
+// The typed openers of the shared and per-user tables.
+bool OpenAccountGroups(Table& t);
+bool OpenAgencies(Table& t);
+bool OpenCarriers(Table& t);
+bool OpenCategories(Table& t);
+bool OpenConfig(Table& t);
+bool OpenDenialTypes(Table& t);
+bool OpenLabels(Table& t);
+bool OpenMasterForms(Table& t);
+bool OpenMasterLetters(Table& t);
+bool OpenMenu(Table& t);
+bool OpenNotices(Table& t);
+bool OpenAuditTrail(Table& t);
+bool OpenPayerGroups(Table& t);
+bool OpenPriorityLevels(Table& t);
+bool OpenReports(Table& t);
+bool OpenUserReports(Table& t, const QString& userNo);
+bool OpenStatusTypes(Table& t);
+bool OpenSubCategories(Table& t);
+bool OpenUsers(Table& t);
+bool OpenUserNotes(Table& t, const QString& userNo);
+bool OpenTransImport(Table& t);
+bool OpenAnsiCLP02(Table& t);
+bool OpenAnsiCAS02(Table& t);
+bool OpenAnsiLQ02(Table& t);
+bool OpenDBLocked(Table& t);
+
+// Rebuilds the file at `path` from the catalogue: rows copied without reading any index,
+// indexes built afresh, the result written back into the same file under an exclusive
+// lock (so other handles on it stay valid). A file that is not readable as a table at
+// all is moved aside to "<name>.damaged" and replaced by its template. Returns false,
+// with a reason, when the file stays as it was.
+bool RebuildTableFile(const QString& path, const QString& templatePath, QString* error);
+
+} // namespace qvr

@@ -1,0 +1,161 @@
+#include "transaction.h"
+
+#include <QFileInfo>
+
+namespace qvr {
+
+Transaction::Transaction(std::initializer_list<Table*> tables) { begin(std::vector<Table*>(tables)); }
+Transaction::Transaction(const std::vector<Table*>& tables) { begin(tables); }
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+void Transaction::begin(const std::vector<Table*>& tables)
+{
+    m_tables = tables;
+    std::vector<QString> files;
+    for (Table* t : tables) {
+        if (!t || !t->isOpen() || t->m_locked) {
+            m_error = QStringLiteral("A table of the command is not open.");
+            m_tables.clear();
+            return;
+        }
+        const QString path = QFileInfo(t->m_pooled->path()).absoluteFilePath();
+        if (std::find(files.begin(), files.end(), path) == files.end())
+            files.push_back(path);
+    }
+    if (files.empty())
+        return;
+    if (int(files.size()) > kMaxFiles) {
+        m_error = QStringLiteral("Too many files for one command.");
+        m_tables.clear();
+        return;
+    }
+    if (files.size() == 1) {
+        // One file: its shared handle carries the transaction, and every table of this
+        // process on that file sees the changes.
+        m_host = m_tables.front()->m_pooled;
+    } else {
+        m_host = SqliteDb::open(files.front(), SqliteDb::Mode::Shared, &m_error);
+        if (!m_host) {
+            m_tables.clear();
+            return;
+        }
+        for (size_t i = 1; i < files.size(); ++i) {
+            QByteArray path = files[i].toUtf8();
+            path.replace('\'', "''");
+            if (!m_host->exec("ATTACH '" + path + "' AS f" + QByteArray::number(qulonglong(i)), &m_error)) {
+                m_host.reset();
+                m_tables.clear();
+                return;
+            }
+        }
+    }
+    for (Table* t : m_tables) {
+        const QString path = QFileInfo(t->m_pooled->path()).absoluteFilePath();
+        const size_t i = size_t(std::find(files.begin(), files.end(), path) - files.begin());
+        m_schemas.push_back(t->m_schema);
+        if (files.size() > 1)
+            t->rebind(m_host, i == 0 ? QStringLiteral("main") : QStringLiteral("f%1").arg(i));
+    }
+    // IMMEDIATE takes the write locks up front: a transaction that reads and only then
+    // writes could fail under contention instead of waiting.
+    if (!m_host->exec("BEGIN IMMEDIATE", &m_error)) {
+        m_error = QStringLiteral("The data files are in use by another workstation. Please try again in a moment.");
+        restore();
+        return;
+    }
+    m_active = true;
+}
+
+void Transaction::restore()
+{
+    for (size_t i = 0; i < m_tables.size(); ++i) {
+        Table* t = m_tables[i];
+        if (t->m_db != t->m_pooled || t->m_schema != m_schemas[i])
+            t->rebind(t->m_pooled, m_schemas[i]);
+        else
+            t->invalidate();
+    }
+    m_tables.clear();
+    m_host.reset();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (!m_host->exec("COMMIT", &m_error)) {
+        rollback();
+        return false;
+    }
+    m_active = false;
+    restore();
+    return true;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_host->exec("ROLLBACK");
+    m_active = false;
+    // Rows the tables show may have been rolled back: re-read them.
+    std::vector<Table*> tables = m_tables;
+    restore();
+    for (Table* t : tables) {
+        if (t->isOpen() && t->state() == Table::State::Browse)
+            t->refresh();
+    }
+}
+
+BatchTransaction::BatchTransaction(std::vector<Table*> tables, int maxRows, int maxMs)
+    : m_tables(std::move(tables)), m_maxRows(maxRows), m_maxMs(maxMs)
+{
+    m_tx = std::make_unique<Transaction>(m_tables);
+    if (!m_tx->isActive())
+        m_error = m_tx->error();
+    m_clock.start();
+}
+
+BatchTransaction::~BatchTransaction()
+{
+    if (m_tx && m_tx->isActive())
+        m_tx->commit();
+}
+
+bool BatchTransaction::step()
+{
+    if (!m_tx || !m_tx->isActive())
+        return false;
+    if (++m_rows < m_maxRows && m_clock.elapsed() < m_maxMs)
+        return true;
+    if (!m_tx->commit()) {
+        m_error = m_tx->error();
+        return false;
+    }
+    m_rows = 0;
+    m_clock.restart();
+    m_tx = std::make_unique<Transaction>(m_tables);
+    if (!m_tx->isActive()) {
+        m_error = m_tx->error();
+        return false;
+    }
+    return true;
+}
+
+bool BatchTransaction::finish()
+{
+    if (!m_tx || !m_tx->isActive())
+        return m_error.isEmpty();
+    const bool ok = m_tx->commit();
+    if (!ok)
+        m_error = m_tx->error();
+    m_tx.reset();
+    return ok;
+}
+
+} // namespace qvr

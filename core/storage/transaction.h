@@ -1,0 +1,66 @@
+#pragma once
+
+#include "table.h"
+
+#include <QElapsedTimer>
+
+#include <initializer_list>
+#include <vector>
+
+namespace qvr {
+
+// All-or-nothing work over one or more open tables. The tables' files are joined on
+// one SQLite handle (attached) for the transaction's life, so a command that changes
+// several files commits them together, and an error or a crash part-way leaves every
+// file as it was. Rolls back unless committed. Every table the command writes must be
+// in the list: another table on the same file would wait for this one's lock.
+class Transaction {
+public:
+    explicit Transaction(std::initializer_list<Table*> tables);
+    explicit Transaction(const std::vector<Table*>& tables);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool isActive() const { return m_active; }
+    const QString& error() const { return m_error; }
+    bool commit();
+    void rollback();
+
+    // SQLite joins at most ten files to one handle besides the first.
+    static constexpr int kMaxFiles = 11;
+
+private:
+    void begin(const std::vector<Table*>& tables);
+    void restore();
+
+    std::vector<Table*> m_tables;
+    std::vector<QString> m_schemas;
+    std::shared_ptr<SqliteDb> m_host;
+    bool m_active = false;
+    QString m_error;
+};
+
+// Groups the posts of a long loop (imports, merges, moves) into short transactions,
+// so other workstations see progress within moments and a crash loses at most the
+// open group, never a committed row.
+class BatchTransaction {
+public:
+    BatchTransaction(std::vector<Table*> tables, int maxRows = 300, int maxMs = 250);
+    ~BatchTransaction();
+    // After each unit of work: commits and starts a new group when the group is full.
+    bool step();
+    bool finish();
+    const QString& error() const { return m_error; }
+
+private:
+    std::vector<Table*> m_tables;
+    std::unique_ptr<Transaction> m_tx;
+    int m_maxRows;
+    int m_maxMs;
+    int m_rows = 0;
+    QElapsedTimer m_clock;
+    QString m_error;
+};
+
+} // namespace qvr
