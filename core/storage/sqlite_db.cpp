@@ -48,21 +48,21 @@ std::shared_ptr<SqliteDb> SqliteDb::open(const QString& path, Mode mode, QString
     db->m_path = path;
     db->m_mode = mode;
     sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, mode == Mode::Exclusive ? 0 : kBusyTimeoutMs);
+    const auto failed = [&] {
+        if (errorCode)
+            *errorCode = db->lastErrorCode();
+        return std::shared_ptr<SqliteDb>();
+    };
     // Rollback journal (the default) because data folders live on file shares where WAL
     // is unsafe; a full sync after every commit so other workstations see each post.
     if (!db->exec("PRAGMA synchronous=FULL", error))
-        return {};
+        return failed();
     if (mode == Mode::Exclusive) {
-        sqlite3_busy_timeout(raw, 0);
-        // The lock is taken by the first write and kept until the handle closes.
+        // The lock is taken at once and kept until the handle closes.
         if (!db->exec("PRAGMA locking_mode=EXCLUSIVE", error) || !db->exec("BEGIN EXCLUSIVE", error)
-            || !db->exec("COMMIT", error)) {
-            if (errorCode)
-                *errorCode = db->lastErrorCode();
-            return {};
-        }
-    } else {
-        sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+            || !db->exec("COMMIT", error))
+            return failed();
     }
     return db;
 }

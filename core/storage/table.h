@@ -123,6 +123,8 @@ public:
     bool setValue(int i, const QVariant& value);
     FieldRef fieldByName(QStringView name);
     FieldRef operator[](QStringView name) { return fieldByName(name); }
+    FieldRef fieldByName(const char* name) { return fieldByName(QString::fromLatin1(name)); }
+    FieldRef operator[](const char* name) { return fieldByName(QString::fromLatin1(name)); }
     bool isModified() const { return m_modified; }
 
     bool append();

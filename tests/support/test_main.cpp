@@ -13,6 +13,9 @@ int main(int argc, char** argv)
         return qvr::test::runChild(argv[2], QCoreApplication::arguments().mid(3));
     }
     qputenv("TZ", "America/Chicago");
+    // Headless unless a run asks for a real display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);

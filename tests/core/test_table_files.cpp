@@ -1,0 +1,242 @@
+// Opening table files: creation from templates, rebuilding of missing or damaged
+// indexes, case-insensitive names, group ranges and the open-failure message.
+#include "core/storage/table_files.h"
+#include "core/storage/transaction.h"
+#include "support/data_folder.h"
+#include "support/scripted_messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace qvr;
+using namespace qvr::test;
+
+namespace {
+
+void addPayers(Table& t, int n)
+{
+    Transaction tx({&t});
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(t.append());
+        t["CARRIER"].setValue(QStringLiteral("P%1").arg(i, 4, 10, QChar(u'0')));
+        t["NAME"].setValue(QStringLiteral("Payer %1").arg(i));
+        ASSERT_TRUE(t.post()) << t.lastError().toStdString();
+    }
+    ASSERT_TRUE(tx.commit());
+}
+
+qint64 rootPageOf(const QString& path, const QString& index)
+{
+    return sqlValue(path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='%1'").arg(index)).toLongLong();
+}
+
+// Overwrites one page of a database file with junk, as a failing disk or a torn write would.
+void smashPage(const QString& path, qint64 page)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((page - 1) * 4096));
+    f.write(QByteArray(4096, '\xA5'));
+}
+
+} // namespace
+
+TEST(OpenTableFile, MissingFileComesFromTemplateWithItsIndexes)
+{
+    TestDataFolder data;
+    Table payers(&data.connection());
+    payers.setIndexName(QStringLiteral("CARRIER"));
+    ASSERT_TRUE(OpenCarriers(payers));
+    EXPECT_TRUE(QFile::exists(data.file(QStringLiteral("Carriers.adt"))));
+    EXPECT_EQ(payers.recordCount(), 0);
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("Carriers.adt")), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name='CARRIER'")).toInt(), 1);
+
+    // Seeded templates arrive with their rows; a name in another case gets the
+    // catalogue's spelling.
+    Table levels(&data.connection());
+    ASSERT_TRUE(OpenPriorityLevels(levels));
+    EXPECT_TRUE(QFile::exists(data.file(QStringLiteral("plevels.adt"))));
+    EXPECT_EQ(levels.recordCount(), 1);
+    EXPECT_FALSE(levels["LEVEL1"].asString().isEmpty());
+}
+
+TEST(OpenTableFile, IndexlessFileGetsItsIndexesBackAndKeepsEveryRow)
+{
+    TestDataFolder data;
+    const QString path = data.file(QStringLiteral("Carriers.adt"));
+    {
+        Table payers(&data.connection());
+        ASSERT_TRUE(OpenCarriers(payers));
+        addPayers(payers, 250);
+    }
+    ASSERT_TRUE(sqlExec(path, QStringLiteral("DROP INDEX CARRIER; DROP INDEX NAME")));
+
+    Table payers(&data.connection());
+    payers.setIndexName(QStringLiteral("CARRIER"));
+    ASSERT_TRUE(OpenCarriers(payers));
+    EXPECT_EQ(payers.recordCount(), 250);
+    EXPECT_TRUE(payers.findKey({QStringLiteral("P0137")}));
+    EXPECT_EQ(payers["NAME"].asString(), QStringLiteral("Payer 137"));
+    EXPECT_EQ(sqlValue(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name IN ('CARRIER','NAME')")).toInt(), 2);
+    EXPECT_EQ(sqlValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+TEST(OpenTableFile, DamagedIndexIsRebuiltFromTheRows)
+{
+    TestDataFolder data;
+    const QString path = data.file(QStringLiteral("Accounts.ADT"));
+    {
+        Table accounts(&data.connection());
+        accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
+        ASSERT_TRUE(OpenGroupTable(accounts, GroupTable::Accounts, 7));
+        Transaction tx({&accounts});
+        for (int i = 0; i < 3000; ++i) {
+            ASSERT_TRUE(accounts.append());
+            accounts["ACTGRPORD"].setValue(7.0);
+            accounts["ACTNUMBER"].setValue(QStringLiteral("A%1").arg(i, 6, 10, QChar(u'0')));
+            accounts["PATNAME"].setValue(QStringLiteral("PATIENT %1").arg(i));
+            ASSERT_TRUE(accounts.post());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    const qint64 before = sqlValue(path, QStringLiteral("SELECT count(*) FROM Accounts NOT INDEXED")).toLongLong();
+    smashPage(path, rootPageOf(path, QStringLiteral("ORDPATNAME")));
+    ASSERT_NE(sqlValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+
+    Table accounts(&data.connection());
+    accounts.setIndexName(QStringLiteral("ORDPATNAME"));
+    ASSERT_TRUE(OpenGroupTable(accounts, GroupTable::Accounts, 7));
+    EXPECT_EQ(accounts.recordCount(), 3000);
+    EXPECT_EQ(sqlValue(path, QStringLiteral("SELECT count(*) FROM Accounts")).toLongLong(), before);
+    EXPECT_EQ(sqlValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_TRUE(accounts.findKey({7.0, QStringLiteral("PATIENT 2999")}));
+}
+
+TEST(OpenTableFile, FileThatIsNoDatabaseIsKeptAsideAndReplaced)
+{
+    TestDataFolder data;
+    QFile junk(data.file(QStringLiteral("Carriers.adt")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+
+    Table payers(&data.connection());
+    ASSERT_TRUE(OpenCarriers(payers));
+    EXPECT_EQ(payers.recordCount(), 0);
+    const QStringList aside = QDir(data.path()).entryList({QStringLiteral("Carriers.adt.damaged-*")});
+    EXPECT_EQ(aside.size(), 1);
+}
+
+TEST(OpenTableFile, FileInAnotherLetterCaseIsFoundAndUsed)
+{
+    TestDataFolder data;
+    {
+        Table payers(&data.connection());
+        ASSERT_TRUE(OpenCarriers(payers));
+        addPayers(payers, 3);
+    }
+    ASSERT_TRUE(QFile::rename(data.file(QStringLiteral("Carriers.adt")), data.file(QStringLiteral("CARRIERS.ADT"))));
+    Table payers(&data.connection());
+    ASSERT_TRUE(OpenCarriers(payers));
+    EXPECT_EQ(payers.recordCount(), 3);
+    EXPECT_FALSE(QFile::exists(data.file(QStringLiteral("Carriers.adt"))));
+}
+
+TEST(OpenTableFile, SubfolderFileIsCreatedInItsFolder)
+{
+    TestDataFolder data;
+    ASSERT_TRUE(QDir(data.path()).mkdir(QStringLiteral("Users")));
+    Table notes(&data.connection());
+    ASSERT_TRUE(OpenTableFile(notes, QStringLiteral("Users\\001Notes"), QStringLiteral("UserNotes"), QStringLiteral("adt, adi, adm")));
+    EXPECT_TRUE(QFile::exists(data.file(QStringLiteral("Users/001Notes.adt"))));
+}
+
+TEST(OpenTableFile, FailureNamesDataFolderAndFile)
+{
+    TestDataFolder data;
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Information,
+                    QStringLiteral("Unable to open the file: ") + data.connection().dataFolder()
+                        + QStringLiteral("Menu.adt.  Verify that the file exists and that you have sufficient access "
+                                         "rights to the file and folder."));
+    Table menu(&data.connection());
+    EXPECT_FALSE(OpenTableFile(menu, QStringLiteral("Menu"), QString(), QStringLiteral("adt, adi")));
+    EXPECT_FALSE(menu.isOpen());
+}
+
+TEST(OpenTableFile, OlderFileGainsFieldsTheCatalogueAdded)
+{
+    TestDataFolder data;
+    const QString path = data.file(QStringLiteral("Carriers.adt"));
+    {
+        Table payers(&data.connection());
+        ASSERT_TRUE(OpenCarriers(payers));
+        addPayers(payers, 2);
+    }
+    ASSERT_TRUE(sqlExec(path, QStringLiteral("ALTER TABLE Carriers DROP COLUMN FAX")));
+    Table payers(&data.connection());
+    ASSERT_TRUE(OpenCarriers(payers));
+    EXPECT_EQ(payers.recordCount(), 2);
+    ASSERT_TRUE(payers.edit());
+    payers["FAX"].setValue(QStringLiteral("555-0100"));
+    ASSERT_TRUE(payers.post());
+    EXPECT_EQ(sqlValue(path, QStringLiteral("SELECT count(*) FROM Carriers WHERE FAX='555-0100'")).toInt(), 1);
+}
+
+TEST(OpenGroupTable, ShowsOnlyTheGroupInIndexOrder)
+{
+    TestDataFolder data;
+    Table letters(&data.connection());
+    letters.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    ASSERT_TRUE(OpenGroupTable(letters, GroupTable::Letters, 1));
+    for (auto [group, account] : {std::pair{3.0, "C"}, {1.0, "A"}, {3.0, "A"}, {2.0, "B"}, {3.0, "B"}}) {
+        ASSERT_TRUE(letters.append());
+        letters["ACTGRPORD"].setValue(group);
+        letters["ACTNUMBER"].setValue(QString::fromLatin1(account));
+        ASSERT_TRUE(letters.post());
+    }
+    letters.close();
+    ASSERT_TRUE(OpenGroupTable(letters, GroupTable::Letters, 3));
+    QStringList seen;
+    for (bool ok = letters.first(); ok; ok = letters.next())
+        seen << letters["ACTNUMBER"].asString();
+    EXPECT_EQ(seen, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(letters.recordCount(), 3);
+}
+
+TEST(OpenGroupTable, RefusesAnIndexWithoutTheGroup)
+{
+    TestDataFolder data;
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Information,
+                    QStringLiteral("Accounts Table index must be set to one including the Account Group (ORD)."));
+    Table accounts(&data.connection());
+    accounts.setIndexName(QStringLiteral("PATNAME"));
+    EXPECT_TRUE(OpenGroupTable(accounts, GroupTable::Accounts, 3));
+    EXPECT_FALSE(accounts.hasRange());
+    EXPECT_EQ(accounts.recordCount(), 3); // the three seeded default accounts of all groups
+}
+
+TEST(Pack, KeepsRowsAndIsSkippedWhileAnotherHandleHoldsALock)
+{
+    TestDataFolder data;
+    const QString path = data.file(QStringLiteral("Carriers.adt"));
+    Table payers(&data.connection());
+    ASSERT_TRUE(OpenCarriers(payers));
+    addPayers(payers, 500);
+    ASSERT_TRUE(sqlExec(path, QStringLiteral("DELETE FROM Carriers WHERE _ROWID % 2 = 0")));
+    const qint64 bytesBefore = QFileInfo(path).size();
+    PackTableFile(payers, QStringLiteral("Carriers.adt"));
+    EXPECT_LT(QFileInfo(path).size(), bytesBefore);
+    ASSERT_TRUE(payers.open());
+    EXPECT_EQ(payers.recordCount(), 250);
+
+    Table locker(&data.connection());
+    ASSERT_TRUE(OpenCarriers(locker));
+    ASSERT_TRUE(locker.lockTable());
+    QString err;
+    EXPECT_FALSE(RebuildTableFile(path, QString(), &err));
+    locker.unlockTable();
+    EXPECT_TRUE(RebuildTableFile(path, QString(), &err)) << err.toStdString();
+}
