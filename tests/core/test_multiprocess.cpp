@@ -1,0 +1,229 @@
+// Several workstations on one data folder, played by child processes of this test
+// program: concurrent posts, the session liveness lock, the maintenance lock, and a
+// process killed in the middle of its posts.
+#include "core/storage/locks.h"
+#include "core/storage/table_files.h"
+#include "core/storage/transaction.h"
+#include "support/child_process.h"
+#include "support/data_folder.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace qvr;
+using namespace qvr::test;
+
+namespace {
+
+Connection childConnection(const QStringList& args) { return Connection(args.value(0), QStringLiteral(QVR_PROGRAM_DIR)); }
+
+void sayReady()
+{
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
+
+// Appends rows and, between them, adds one to a shared counter row; a post refused
+// because the other process changed the row is retried from fresh data.
+const bool regPostLoop = registerChild("post-loop", [](const QStringList& args) {
+    Connection conn = childConnection(args);
+    const QString prefix = args.value(1);
+    const int count = args.value(2).toInt();
+    Table payers(&conn);
+    payers.setIndexName(QStringLiteral("CARRIER"));
+    if (!OpenCarriers(payers))
+        return 1;
+    for (int i = 0; i < count; ++i) {
+        if (!payers.append())
+            return 2;
+        payers["CARRIER"].setValue(prefix + QString::number(i));
+        if (!payers.post())
+            return 3;
+        for (int attempt = 0;; ++attempt) {
+            if (attempt > 200 || !payers.findKey({QStringLiteral("COUNTER")}) || !payers.edit())
+                return 4;
+            payers["MISC2"].setValue(QString::number(payers["MISC2"].asString().toInt() + 1));
+            if (payers.post())
+                break;
+            payers.cancel();
+        }
+    }
+    return 0;
+});
+
+const bool regHoldLiveness = registerChild("hold-liveness", [](const QStringList& args) {
+    LivenessLock lock;
+    if (!lock.acquire(args.value(0)))
+        return 1;
+    sayReady();
+    QThread::sleep(60);
+    return 0;
+});
+
+const bool regHoldMaintenance = registerChild("hold-maintenance", [](const QStringList& args) {
+    Connection conn = childConnection(args);
+    Table marker(&conn);
+    if (!OpenDBLocked(marker) || !marker.lockTable())
+        return 1;
+    sayReady();
+    QThread::sleep(60);
+    return 0;
+});
+
+// Posts until killed, reporting each committed row (or group of rows) on stdout.
+const bool regPostForever = registerChild("post-forever", [](const QStringList& args) {
+    Connection conn = childConnection(args);
+    const bool batched = args.value(1) == u"batched";
+    Table payers(&conn);
+    if (!OpenCarriers(payers))
+        return 1;
+    std::unique_ptr<BatchTransaction> batch;
+    if (batched)
+        batch = std::make_unique<BatchTransaction>(std::vector<Table*>{&payers}, 50, 100000);
+    for (int i = 1;; ++i) {
+        if (!payers.append())
+            return 2;
+        payers["CARRIER"].setValue(QStringLiteral("K%1").arg(i));
+        payers["NAME"].setValue(QString(50, u'N'));
+        if (!payers.post())
+            return 3;
+        if (batched) {
+            if (i % 50 == 0) {
+                if (!batch->step())
+                    return 4;
+                std::printf("%d\n", i);
+            } else if (!batch->step()) {
+                return 4;
+            }
+        } else {
+            std::printf("%d\n", i);
+        }
+        std::fflush(stdout);
+    }
+});
+
+bool waitForLine(QProcess* p, QByteArray* line, int timeoutMs = 20000)
+{
+    while (!p->canReadLine()) {
+        if (!p->waitForReadyRead(timeoutMs))
+            return false;
+    }
+    *line = p->readLine().trimmed();
+    return true;
+}
+
+void killHard(QProcess* p)
+{
+    ::kill(pid_t(p->processId()), SIGKILL);
+    p->waitForFinished(10000);
+}
+
+} // namespace
+
+TEST(Workstations, TwoProcessesPostToOneTableWithoutLosingAnything)
+{
+    TestDataFolder data;
+    {
+        Table payers(&data.connection());
+        ASSERT_TRUE(OpenCarriers(payers));
+        ASSERT_TRUE(payers.append());
+        payers["CARRIER"].setValue(QStringLiteral("COUNTER"));
+        payers["MISC2"].setValue(QStringLiteral("0"));
+        ASSERT_TRUE(payers.post());
+    }
+    const int n = 150;
+    std::unique_ptr<QProcess> a(startChild(QStringLiteral("post-loop"), {data.path(), QStringLiteral("A"), QString::number(n)}));
+    std::unique_ptr<QProcess> b(startChild(QStringLiteral("post-loop"), {data.path(), QStringLiteral("B"), QString::number(n)}));
+    ASSERT_TRUE(a->waitForFinished(120000));
+    ASSERT_TRUE(b->waitForFinished(120000));
+    EXPECT_EQ(a->exitCode(), 0);
+    EXPECT_EQ(b->exitCode(), 0);
+
+    const QString file = data.file(QStringLiteral("Carriers.adt"));
+    EXPECT_EQ(sqlValue(file, QStringLiteral("SELECT count(*) FROM Carriers")).toInt(), 2 * n + 1);
+    EXPECT_EQ(sqlValue(file, QStringLiteral("SELECT MISC2 FROM Carriers WHERE CARRIER='COUNTER'")).toString(),
+              QString::number(2 * n))
+        << "every increment of the shared row survived";
+    EXPECT_EQ(sqlValue(file, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+TEST(Workstations, SessionLivenessEndsWithItsProcess)
+{
+    TestDataFolder data;
+    const QString lockFile = sessionLockPath(data.connection(), QStringLiteral("001-1234"));
+    EXPECT_FALSE(LivenessLock::isAlive(lockFile));
+
+    std::unique_ptr<QProcess> child(startChild(QStringLiteral("hold-liveness"), {lockFile}));
+    QByteArray line;
+    ASSERT_TRUE(waitForLine(child.get(), &line));
+    ASSERT_EQ(line, "ready");
+    EXPECT_TRUE(LivenessLock::isAlive(lockFile));
+    LivenessLock mine;
+    EXPECT_FALSE(mine.acquire(lockFile)) << "a live session's lock cannot be taken";
+
+    killHard(child.get());
+    EXPECT_FALSE(LivenessLock::isAlive(lockFile)) << "the kernel released the killed session's lock";
+    EXPECT_TRUE(mine.acquire(lockFile));
+    EXPECT_TRUE(LivenessLock::isAlive(lockFile)) << "this process's own lock counts as alive";
+    mine.release();
+    EXPECT_FALSE(QFile::exists(lockFile));
+}
+
+TEST(Workstations, MaintenanceLockHeldByOneProcessIsRefusedToAnother)
+{
+    TestDataFolder data;
+    EXPECT_FALSE(isMaintenanceLockHeld(data.connection()));
+    std::unique_ptr<QProcess> child(startChild(QStringLiteral("hold-maintenance"), {data.path()}));
+    QByteArray line;
+    ASSERT_TRUE(waitForLine(child.get(), &line));
+    ASSERT_EQ(line, "ready");
+
+    EXPECT_TRUE(isMaintenanceLockHeld(data.connection()));
+    Table marker(&data.connection());
+    EXPECT_FALSE(marker.lockTable());
+
+    killHard(child.get());
+    EXPECT_FALSE(isMaintenanceLockHeld(data.connection()));
+    ASSERT_TRUE(OpenDBLocked(marker));
+    EXPECT_TRUE(marker.lockTable());
+    EXPECT_TRUE(marker.lockTable()) << "locking again by the holder succeeds";
+    EXPECT_TRUE(isMaintenanceLockHeld(data.connection()));
+    marker.unlockTable();
+    EXPECT_FALSE(isMaintenanceLockHeld(data.connection()));
+}
+
+class KilledMidPosts : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(KilledMidPosts, LeavesAnIntactFileWithEveryCommittedRow)
+{
+    TestDataFolder data;
+    {
+        Table payers(&data.connection());
+        ASSERT_TRUE(OpenCarriers(payers)); // created before the child starts
+    }
+    std::unique_ptr<QProcess> child(startChild(QStringLiteral("post-forever"), {data.path(), QString::fromLatin1(GetParam())}));
+    int committed = 0;
+    QByteArray line;
+    while (committed < 400 && waitForLine(child.get(), &line))
+        committed = line.toInt();
+    ASSERT_GE(committed, 400);
+    killHard(child.get());
+    while (child->canReadLine())
+        committed = std::max(committed, child->readLine().trimmed().toInt());
+
+    const QString file = data.file(QStringLiteral("Carriers.adt"));
+    EXPECT_EQ(sqlValue(file, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    const int rows = sqlValue(file, QStringLiteral("SELECT count(*) FROM Carriers")).toInt();
+    EXPECT_GE(rows, committed);
+    EXPECT_EQ(sqlValue(file, QStringLiteral("SELECT count(*) FROM Carriers WHERE CARRIER='K%1'").arg(committed)).toInt(), 1);
+
+    // The next workstation opens it as usual.
+    Table payers(&data.connection());
+    ASSERT_TRUE(OpenCarriers(payers));
+    EXPECT_EQ(payers.recordCount(), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, KilledMidPosts, ::testing::Values("single", "batched"));
