@@ -118,6 +118,7 @@ public:
 
     int fieldCount() const { return m_def ? int(m_def->fields.size()) : 0; }
     int fieldIndex(QStringView name) const { return m_def ? m_def->fieldIndex(name) : -1; }
+    int fieldIndex(const char* name) const { return fieldIndex(QString::fromLatin1(name)); }
     const FieldDef& fieldDef(int i) const { return m_def->fields[size_t(i)]; }
     QVariant value(int i) const;
     bool setValue(int i, const QVariant& value);
