@@ -16,7 +16,10 @@ namespace {
 // The flag a minimized window carries when it goes back to maximized, not normal.
 constexpr int kRestoreToMaximized = 2;
 
-QString placementSection() { return QString::fromUtf8(kPlacementSection); }
+QString placementSection()
+{
+    return QString::fromUtf8(kPlacementSection);
+}
 
 // A place saved on a screen that is gone is moved onto the primary screen.
 QRect ontoScreen(const QRect& rect)
@@ -46,7 +49,10 @@ QString TQVRPlace::iniFileName() const
     return m_iniFileName.isEmpty() ? QString::fromUtf8(kDefaultPlacementFile) : m_iniFileName;
 }
 
-void TQVRPlace::setIniFileName(const QString& fileName) { m_iniFileName = fileName; }
+void TQVRPlace::setIniFileName(const QString& fileName)
+{
+    m_iniFileName = fileName;
+}
 
 QString TQVRPlace::entry() const
 {
@@ -55,7 +61,10 @@ QString TQVRPlace::entry() const
     return m_owner->objectName();
 }
 
-void TQVRPlace::setEntry(const QString& entry) { m_entry = entry; }
+void TQVRPlace::setEntry(const QString& entry)
+{
+    m_entry = entry;
+}
 
 bool TQVRPlace::isMdiChild() const
 {

@@ -30,19 +30,26 @@ TFrmStatus::TFrmStatus(QWidget* parent)
 
 void TFrmStatus::showStatus()
 {
+    show();
+    // The frame is known only once the window exists, so it is centred after showing.
     if (const QScreen* screen = this->screen()) {
-        QRect frame = geometry();
+        QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
-    show();
     raise();
     refresh(true);
 }
 
-void TFrmStatus::setText(const QString& text) { LblStatus->setText(text); }
+void TFrmStatus::setText(const QString& text)
+{
+    LblStatus->setText(text);
+}
 
-void TFrmStatus::setPosition(int percent) { ProgressBar1->setValue(qBound(0, percent, 100)); }
+void TFrmStatus::setPosition(int percent)
+{
+    ProgressBar1->setValue(qBound(0, percent, 100));
+}
 
 void TFrmStatus::setStatus(const QString& text, int percent)
 {
@@ -51,4 +58,7 @@ void TFrmStatus::setStatus(const QString& text, int percent)
     refresh();
 }
 
-bool TFrmStatus::refresh(bool force) { return m_throttle.tick(force); }
+bool TFrmStatus::refresh(bool force)
+{
+    return m_throttle.tick(force);
+}

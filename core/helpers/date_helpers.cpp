@@ -23,17 +23,35 @@ const QString kNoDate8 = QStringLiteral("        ");
 
 } // namespace
 
-const Clock& currentClock() { return *g_clock; }
+const Clock& currentClock()
+{
+    return *g_clock;
+}
 
-void setCurrentClock(const Clock* clock) { g_clock = clock ? clock : &g_systemClock; }
+void setCurrentClock(const Clock* clock)
+{
+    g_clock = clock ? clock : &g_systemClock;
+}
 
-ScopedClock::ScopedClock(const Clock& clock) : m_previous(g_clock) { g_clock = &clock; }
+ScopedClock::ScopedClock(const Clock& clock) : m_previous(g_clock)
+{
+    g_clock = &clock;
+}
 
-ScopedClock::~ScopedClock() { g_clock = m_previous; }
+ScopedClock::~ScopedClock()
+{
+    g_clock = m_previous;
+}
 
-QDate Today() { return currentClock().now().date(); }
+QDate Today()
+{
+    return currentClock().now().date();
+}
 
-QTime TimeNow() { return currentClock().now().time(); }
+QTime TimeNow()
+{
+    return currentClock().now().time();
+}
 
 QDate DateFromText8(QStringView text)
 {

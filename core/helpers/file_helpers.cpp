@@ -89,7 +89,10 @@ void Delay(int milliseconds)
     loop.exec();
 }
 
-EventThrottle::EventThrottle(int intervalMs) : m_intervalMs(intervalMs) { m_sinceLast.start(); }
+EventThrottle::EventThrottle(int intervalMs) : m_intervalMs(intervalMs)
+{
+    m_sinceLast.start();
+}
 
 bool EventThrottle::tick(bool force)
 {

@@ -25,8 +25,8 @@ int hexDigit(QChar c)
 
 struct NumberScan {
     qint64 value = 0;
-    qsizetype end = 0;      // index after the last character that belonged
-    bool digits = false;    // at least one digit was read
+    qsizetype end = 0;   // index after the last character that belonged
+    bool digits = false; // at least one digit was read
     bool overflow = false;
 };
 
@@ -78,11 +78,20 @@ NumberScan scanNumber(QStringView text)
 
 } // namespace
 
-int TextLength(QStringView text) { return int(text.size()); }
+int TextLength(QStringView text)
+{
+    return int(text.size());
+}
 
-QString LeftText(const QString& text, int count) { return count <= 0 ? QString() : text.left(count); }
+QString LeftText(const QString& text, int count)
+{
+    return count <= 0 ? QString() : text.left(count);
+}
 
-QString RightText(const QString& text, int count) { return count <= 0 ? QString() : text.right(count); }
+QString RightText(const QString& text, int count)
+{
+    return count <= 0 ? QString() : text.right(count);
+}
 
 QString MidText(const QString& text, int position, int count)
 {
@@ -102,7 +111,10 @@ int PosOf(QStringView part, QStringView text)
     return int(text.indexOf(part)) + 1;
 }
 
-QString Spaces(int count) { return count <= 0 ? QString() : QString(count, u' '); }
+QString Spaces(int count)
+{
+    return count <= 0 ? QString() : QString(count, u' ');
+}
 
 QString FitToWidth(const QString& text, int width)
 {
@@ -113,9 +125,15 @@ QString FitToWidth(const QString& text, int width)
     return text + Spaces(width - int(text.size()));
 }
 
-QString IntToText(qint64 value) { return QString::number(value); }
+QString IntToText(qint64 value)
+{
+    return QString::number(value);
+}
 
-int TextToInt(QStringView text) { return int(scanNumber(text).value); }
+int TextToInt(QStringView text)
+{
+    return int(scanNumber(text).value);
+}
 
 bool parseWholeNumber(QStringView text, int* value)
 {
@@ -127,15 +145,18 @@ bool parseWholeNumber(QStringView text, int* value)
     return true;
 }
 
-int FirstCharCode(QStringView text) { return text.isEmpty() ? 0 : text.front().unicode(); }
+int FirstCharCode(QStringView text)
+{
+    return text.isEmpty() ? 0 : text.front().unicode();
+}
 
 QString ReplaceAll(const QString& searched, const QString& replacement, const QString& text, bool* ok)
 {
     if (searched.isEmpty() || replacement.contains(searched)) {
         if (ok)
             *ok = false;
-        qCWarning(lcTextHelpers) << "ReplaceAll: replacement" << replacement << "contains" << searched
-                                 << "- replaced in one pass";
+        qCWarning(lcTextHelpers) << "ReplaceAll would never finish replacing" << searched << "by" << replacement
+                                 << "- replaced in one pass instead";
         if (searched.isEmpty())
             return text;
         return QString(text).replace(searched, replacement);

@@ -4,9 +4,9 @@
 #include "core/helpers/text_helpers.h"
 
 #include <QDir>
-#include <QLocale>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -33,7 +33,10 @@ struct Document {
     bool latin1 = false;
 };
 
-bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 Line classify(const QString& text)
 {
@@ -200,7 +203,10 @@ Line keyLine(const QString& key, const QString& value)
     return classify(key + u'=' + quoteForWrite(value));
 }
 
-Line sectionLine(const QString& section) { return classify(u'[' + section + u']'); }
+Line sectionLine(const QString& section)
+{
+    return classify(u'[' + section + u']');
+}
 
 // Appends a section at the end of the file, a blank line apart from what precedes it.
 qsizetype appendSection(Document& doc, const QString& section)
@@ -213,8 +219,7 @@ qsizetype appendSection(Document& doc, const QString& section)
 
 // The read-modify-replace cycle of every write. change() returns false when it left the
 // document as it was; then the file is not touched.
-bool modifyFile(const QString& path, bool makeFolder, const std::function<bool(Document&)>& change,
-                QString* errorText)
+bool modifyFile(const QString& path, bool makeFolder, const std::function<bool(Document&)>& change, QString* errorText)
 {
     Document doc;
     if (!load(path, doc, errorText))
@@ -239,7 +244,10 @@ bool modifyFile(const QString& path, bool makeFolder, const std::function<bool(D
     return true;
 }
 
-bool isBareName(const QString& fileName) { return !fileName.contains(u'/') && !fileName.contains(u'\\'); }
+bool isBareName(const QString& fileName)
+{
+    return !fileName.contains(u'/') && !fileName.contains(u'\\');
+}
 
 Document loadForReading(const QString& path)
 {
@@ -301,30 +309,33 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
 {
     if (!validSection(section, errorText) || !validKey(key, errorText) || !validValue(value, errorText))
         return false;
-    return modifyFile(path(), isBareName(m_fileName), [&](Document& doc) {
-        qsizetype header = findSection(doc, section);
-        if (header < 0) {
-            appendSection(doc, section);
-            doc.lines.append(keyLine(key, value));
-            return true;
-        }
-        const qsizetype end = sectionEnd(doc, header);
-        qsizetype lastKey = header;
-        for (qsizetype i = header + 1; i < end; ++i) {
-            Line& line = doc.lines[i];
-            if (line.kind != LineKind::Key)
-                continue;
-            if (sameName(line.name, key)) {
-                if (unquote(line.rawValue) == value)
-                    return false;
-                line = keyLine(line.name, value);
+    return modifyFile(
+        path(), isBareName(m_fileName),
+        [&](Document& doc) {
+            qsizetype header = findSection(doc, section);
+            if (header < 0) {
+                appendSection(doc, section);
+                doc.lines.append(keyLine(key, value));
                 return true;
             }
-            lastKey = i;
-        }
-        doc.lines.insert(lastKey + 1, keyLine(key, value));
-        return true;
-    }, errorText);
+            const qsizetype end = sectionEnd(doc, header);
+            qsizetype lastKey = header;
+            for (qsizetype i = header + 1; i < end; ++i) {
+                Line& line = doc.lines[i];
+                if (line.kind != LineKind::Key)
+                    continue;
+                if (sameName(line.name, key)) {
+                    if (unquote(line.rawValue) == value)
+                        return false;
+                    line = keyLine(line.name, value);
+                    return true;
+                }
+                lastKey = i;
+            }
+            doc.lines.insert(lastKey + 1, keyLine(key, value));
+            return true;
+        },
+        errorText);
 }
 
 bool IniFile::writeInt(const QString& section, const QString& key, int value, QString* errorText)
@@ -344,35 +355,44 @@ bool IniFile::writeDouble(const QString& section, const QString& key, double val
 
 bool IniFile::deleteKey(const QString& section, const QString& key, QString* errorText)
 {
-    return modifyFile(path(), false, [&](Document& doc) {
-        const qsizetype header = findSection(doc, section);
-        if (header < 0)
-            return false;
-        bool changed = false;
-        // Duplicates go too, or the next one would surface as the value.
-        for (qsizetype i = sectionEnd(doc, header) - 1; i > header; --i) {
-            if (doc.lines[i].kind == LineKind::Key && sameName(doc.lines[i].name, key)) {
-                doc.lines.removeAt(i);
-                changed = true;
+    return modifyFile(
+        path(), false,
+        [&](Document& doc) {
+            const qsizetype header = findSection(doc, section);
+            if (header < 0)
+                return false;
+            bool changed = false;
+            // Duplicates go too, or the next one would surface as the value.
+            for (qsizetype i = sectionEnd(doc, header) - 1; i > header; --i) {
+                if (doc.lines[i].kind == LineKind::Key && sameName(doc.lines[i].name, key)) {
+                    doc.lines.removeAt(i);
+                    changed = true;
+                }
             }
-        }
-        return changed;
-    }, errorText);
+            return changed;
+        },
+        errorText);
 }
 
 bool IniFile::deleteSection(const QString& section, QString* errorText)
 {
-    return modifyFile(path(), false, [&](Document& doc) {
-        bool changed = false;
-        for (qsizetype header = findSection(doc, section); header >= 0; header = findSection(doc, section)) {
-            doc.lines.remove(header, sectionEnd(doc, header) - header);
-            changed = true;
-        }
-        return changed;
-    }, errorText);
+    return modifyFile(
+        path(), false,
+        [&](Document& doc) {
+            bool changed = false;
+            for (qsizetype header = findSection(doc, section); header >= 0; header = findSection(doc, section)) {
+                doc.lines.remove(header, sectionEnd(doc, header) - header);
+                changed = true;
+            }
+            return changed;
+        },
+        errorText);
 }
 
-bool IniFile::sectionExists(const QString& section) const { return findSection(loadForReading(path()), section) >= 0; }
+bool IniFile::sectionExists(const QString& section) const
+{
+    return findSection(loadForReading(path()), section) >= 0;
+}
 
 bool IniFile::valueExists(const QString& section, const QString& key) const
 {
@@ -386,7 +406,8 @@ QStringList IniFile::sections() const
     for (const Line& line : doc.lines) {
         if (line.kind != LineKind::Section)
             continue;
-        const bool seen = std::any_of(names.cbegin(), names.cend(), [&line](const QString& n) { return sameName(n, line.name); });
+        const bool seen =
+            std::any_of(names.cbegin(), names.cend(), [&line](const QString& n) { return sameName(n, line.name); });
         if (!seen)
             names.append(line.name);
     }
@@ -413,7 +434,8 @@ QList<IniEntry> IniFile::readSection(const QString& section) const
         const Line& line = doc.lines[i];
         if (line.kind != LineKind::Key)
             continue;
-        const bool seen = std::any_of(entries.cbegin(), entries.cend(), [&line](const IniEntry& e) { return sameName(e.key, line.name); });
+        const bool seen = std::any_of(entries.cbegin(), entries.cend(),
+                                      [&line](const IniEntry& e) { return sameName(e.key, line.name); });
         if (!seen)
             entries.append({line.name, unquote(line.rawValue)});
     }
@@ -428,32 +450,35 @@ bool IniFile::writeSection(const QString& section, const QList<IniEntry>& entrie
         if (!validKey(entry.key, errorText) || !validValue(entry.value, errorText))
             return false;
     }
-    return modifyFile(path(), isBareName(m_fileName), [&](Document& doc) {
-        QList<Line> body;
-        for (const IniEntry& entry : entries)
-            body.append(keyLine(entry.key, entry.value));
-        qsizetype header = findSection(doc, section);
-        if (header < 0) {
-            header = appendSection(doc, section);
-        } else {
-            // The section is replaced as a whole, duplicates of its name included.
-            for (qsizetype other = sectionEnd(doc, header); other < doc.lines.size();) {
-                if (doc.lines[other].kind == LineKind::Section && sameName(doc.lines[other].name, section))
-                    doc.lines.remove(other, sectionEnd(doc, other) - other);
-                else
-                    ++other;
+    return modifyFile(
+        path(), isBareName(m_fileName),
+        [&](Document& doc) {
+            QList<Line> body;
+            for (const IniEntry& entry : entries)
+                body.append(keyLine(entry.key, entry.value));
+            qsizetype header = findSection(doc, section);
+            if (header < 0) {
+                header = appendSection(doc, section);
+            } else {
+                // The section is replaced as a whole, duplicates of its name included.
+                for (qsizetype other = sectionEnd(doc, header); other < doc.lines.size();) {
+                    if (doc.lines[other].kind == LineKind::Section && sameName(doc.lines[other].name, section))
+                        doc.lines.remove(other, sectionEnd(doc, other) - other);
+                    else
+                        ++other;
+                }
+                const qsizetype end = sectionEnd(doc, header);
+                // Keep the blank lines that part this section from the next one.
+                qsizetype keepFrom = end;
+                while (keepFrom > header + 1 && doc.lines[keepFrom - 1].text.trimmed().isEmpty())
+                    --keepFrom;
+                doc.lines.remove(header + 1, keepFrom - header - 1);
             }
-            const qsizetype end = sectionEnd(doc, header);
-            // Keep the blank lines that part this section from the next one.
-            qsizetype keepFrom = end;
-            while (keepFrom > header + 1 && doc.lines[keepFrom - 1].text.trimmed().isEmpty())
-                --keepFrom;
-            doc.lines.remove(header + 1, keepFrom - header - 1);
-        }
-        for (qsizetype i = 0; i < body.size(); ++i)
-            doc.lines.insert(header + 1 + i, body[i]);
-        return true;
-    }, errorText);
+            for (qsizetype i = 0; i < body.size(); ++i)
+                doc.lines.insert(header + 1 + i, body[i]);
+            return true;
+        },
+        errorText);
 }
 
 } // namespace qvr

@@ -3,6 +3,7 @@
 #include "core/helpers/date_helpers.h"
 
 #include <QLocale>
+#include <QtNumeric>
 
 namespace qvr {
 namespace {
@@ -19,7 +20,7 @@ QString withTrailingSlash(const QString& folder)
 {
     QString result = folder;
     result.replace(u'\\', u'/');
-    if (!result.endsWith(u'/'))
+    if (!result.isEmpty() && !result.endsWith(u'/'))
         result += u'/';
     return result;
 }
@@ -33,7 +34,10 @@ QDate dateFromSettingText(const QString& text)
     return DateFromText8(trimmed);
 }
 
-QString dateToSettingText(const QDate& date) { return DateToText8(date); }
+QString dateToSettingText(const QDate& date)
+{
+    return DateToText8(date);
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -64,19 +68,12 @@ GlobalSettings::GlobalSettings(const QString& dataFolder)
 
 bool GlobalSettings::introScreenDate(double* value) const
 {
-    const QString text = get(globalkey::IntroScreen).trimmed();
-    if (text.isEmpty())
-        return false;
-    // Stored by an older version in a locale whose decimal separator was a comma.
-    QString normal = text;
-    if (!normal.contains(u'.'))
-        normal.replace(u',', u'.');
-    bool ok = false;
-    const double parsed = normal.toDouble(&ok);
-    if (!ok)
+    const double days = m_ini.readDouble(QString::fromUtf8(globalkey::IntroScreen.section),
+                                         QString::fromUtf8(globalkey::IntroScreen.name), qQNaN());
+    if (qIsNaN(days))
         return false;
     if (value)
-        *value = parsed;
+        *value = days;
     return true;
 }
 
@@ -86,7 +83,10 @@ bool GlobalSettings::setIntroScreenDate(const QDateTime& when, QString* errorTex
                              QString::fromUtf8(globalkey::IntroScreen.name), toOleDate(when), errorText);
 }
 
-QString GlobalSettings::currentProgramVersion() { return QStringLiteral(QVR_VERSION); }
+QString GlobalSettings::currentProgramVersion()
+{
+    return QStringLiteral(QVR_VERSION);
+}
 
 QString GlobalSettings::programVersion() const
 {
@@ -163,7 +163,10 @@ QString UserSettings::filePath(const QString& dataFolder, const QString& userNo)
     return withTrailingSlash(dataFolder) + QStringLiteral("Users/") + userNo + QStringLiteral(".cfg");
 }
 
-QString UserSettings::placement(const QString& entry) const { return m_ini.readString(kScreens, entry); }
+QString UserSettings::placement(const QString& entry) const
+{
+    return m_ini.readString(kScreens, entry);
+}
 
 bool UserSettings::setPlacement(const QString& entry, const QString& value, QString* errorText)
 {

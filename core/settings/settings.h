@@ -24,39 +24,34 @@ inline constexpr const char* kGlobalSettingsFile = "QVRGlobal.cfg";
 inline constexpr const char* kQvrIniFile = "QVR.INI";
 inline constexpr const char* kDefaultPlacementFile = "RAZIDU.INI";
 
-// Folder text with "/" separators and one trailing "/" (either separator accepted).
+// Folder text with "/" separators and one trailing "/" (either separator accepted); empty stays empty.
 QString withTrailingSlash(const QString& folder);
 
 // Key descriptors. The File tag ties a key to its file, so a key of one file cannot be
 // read from another.
-template <typename File>
-struct BoolKey {
+template <typename File> struct BoolKey {
     const char* section;
     const char* name;
     bool defaultValue;
 };
-template <typename File>
-struct IntKey {
+template <typename File> struct IntKey {
     const char* section;
     const char* name;
     int defaultValue;
 };
-template <typename File>
-struct TextKey {
+template <typename File> struct TextKey {
     const char* section;
     const char* name;
     const char* defaultValue;
     bool emptyIsDefault = false; // an empty value counts as missing
 };
 // A date kept as "yyyymmdd"; missing or blank is no date (a null QDate).
-template <typename File>
-struct DateKey {
+template <typename File> struct DateKey {
     const char* section;
     const char* name;
 };
 
-template <typename File>
-class SettingsFile {
+template <typename File> class SettingsFile {
 public:
     explicit SettingsFile(const QString& fileName) : m_ini(fileName) {}
 
@@ -95,14 +90,12 @@ protected:
 QDate dateFromSettingText(const QString& text);
 QString dateToSettingText(const QDate& date);
 
-template <typename File>
-QDate SettingsFile<File>::get(const DateKey<File>& key) const
+template <typename File> QDate SettingsFile<File>::get(const DateKey<File>& key) const
 {
     return dateFromSettingText(m_ini.readString(s(key.section), s(key.name)));
 }
 
-template <typename File>
-bool SettingsFile<File>::set(const DateKey<File>& key, const QDate& value, QString* errorText)
+template <typename File> bool SettingsFile<File>::set(const DateKey<File>& key, const QDate& value, QString* errorText)
 {
     return m_ini.writeString(s(key.section), s(key.name), dateToSettingText(value), errorText);
 }
@@ -212,8 +205,8 @@ inline constexpr BoolKey<UserFile> OpenResourceCenter{"OpenScreens", "ResourceCe
 inline constexpr BoolKey<UserFile> OpenDashboard{"OpenScreens", "Dashboard", false};
 inline constexpr BoolKey<UserFile> OpenStaffNotes{"OpenScreens", "StaffNotes", false};
 inline constexpr std::array<BoolKey<UserFile>, 12> OpenScreens{
-    OpenMaintainGroups, OpenMaintainUsers, OpenMenuSecurity, OpenAuditTrail, OpenMasterLetters, OpenCarriers,
-    OpenDenialTypes,    OpenForms,         OpenReportCenter, OpenResourceCenter, OpenDashboard, OpenStaffNotes};
+    OpenMaintainGroups, OpenMaintainUsers, OpenMenuSecurity, OpenAuditTrail,     OpenMasterLetters, OpenCarriers,
+    OpenDenialTypes,    OpenForms,         OpenReportCenter, OpenResourceCenter, OpenDashboard,     OpenStaffNotes};
 
 // [Queue]: account filter; for the booleans true means the criterion is not used.
 inline constexpr BoolKey<UserFile> QueueFUDateType{"Queue", "FUDateType", true};
@@ -274,11 +267,17 @@ inline constexpr const char* Grids = "Grids"; // of "QVR.INI": the audit-trail g
 
 // Entries under [Screens] that hold window placements.
 namespace placemententry {
-inline constexpr std::array<const char*, 22> UserFileEntries{
-    "MainForm",          "FrmAccountCenter", "FrmAccounts",   "FrmAccountGroups",  "FrmAdminLetter", "FrmAuditTrail",
-    "FrmEditor",         "FrmGovtInfo",      "FrmMasterLetter", "FrmQckView",      "FrmReportCenter",
-    "FrmResourceCenter", "FrmQVRForms",      "RTFDetail",     "Dashboard",         "DenialTypes",    "MaintainCAS02",
-    "Payers",            "PayorGroups",      "Security",      "StaffNotes",        "Users"};
+inline constexpr std::array<const char*, 22> UserFileEntries{"MainForm",        "FrmAccountCenter",
+                                                             "FrmAccounts",     "FrmAccountGroups",
+                                                             "FrmAdminLetter",  "FrmAuditTrail",
+                                                             "FrmEditor",       "FrmGovtInfo",
+                                                             "FrmMasterLetter", "FrmQckView",
+                                                             "FrmReportCenter", "FrmResourceCenter",
+                                                             "FrmQVRForms",     "RTFDetail",
+                                                             "Dashboard",       "DenialTypes",
+                                                             "MaintainCAS02",   "Payers",
+                                                             "PayorGroups",     "Security",
+                                                             "StaffNotes",      "Users"};
 inline constexpr const char* MainForm = "MainForm";
 inline constexpr const char* FrmAddKeyword = "FrmAddKeyword"; // in "QVR.INI"
 } // namespace placemententry

@@ -58,8 +58,9 @@ std::shared_ptr<SqliteDb> Connection::acquire(const QString& path, QString* erro
 {
     const QString key = QFileInfo(path).absoluteFilePath();
     if (auto it = m_handles.find(key); it != m_handles.end()) {
-        if (auto db = it->lock())
-            return db;
+        if ((*it)->isSameFile())
+            return *it;
+        m_handles.erase(it);
     }
     auto db = SqliteDb::open(key, SqliteDb::Mode::Shared, error);
     if (db)
@@ -67,4 +68,8 @@ std::shared_ptr<SqliteDb> Connection::acquire(const QString& path, QString* erro
     return db;
 }
 
+} // namespace qvr
+
+namespace qvr {
+void Connection::release(const QString& path) { m_handles.remove(QFileInfo(path).absoluteFilePath()); }
 } // namespace qvr

@@ -33,11 +33,16 @@ public:
 
     // A shared handle on the file at `path` (an existing file). Tables on one file share it.
     std::shared_ptr<SqliteDb> acquire(const QString& path, QString* error);
+    // Forgets the handle of a file (after it was replaced or rebuilt); tables that
+    // still hold it keep it until they close.
+    void release(const QString& path);
 
 private:
     QString m_dataFolder;
     QString m_programFolder;
-    QHash<QString, std::weak_ptr<SqliteDb>> m_handles;
+    // Handles stay open for the connection's life: an idle handle holds no lock, and
+    // reopening a file would repeat its structure check.
+    QHash<QString, std::shared_ptr<SqliteDb>> m_handles;
 };
 
 QString withTrailingSlash(QString folder);

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcStorage, "qvr.storage")
 
@@ -10,6 +11,7 @@ namespace qvr {
 
 SqliteDb::~SqliteDb()
 {
+    m_cache.clear(); // statements first: the handle cannot close while they exist
     if (m_db)
         sqlite3_close_v2(m_db);
 }
@@ -47,6 +49,11 @@ std::shared_ptr<SqliteDb> SqliteDb::open(const QString& path, Mode mode, QString
     db->m_db = raw;
     db->m_path = path;
     db->m_mode = mode;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        db->m_inode = st.st_ino;
+        db->m_device = st.st_dev;
+    }
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, mode == Mode::Exclusive ? 0 : kBusyTimeoutMs);
     const auto failed = [&] {
@@ -56,7 +63,9 @@ std::shared_ptr<SqliteDb> SqliteDb::open(const QString& path, Mode mode, QString
     };
     // Rollback journal (the default) because data folders live on file shares where WAL
     // is unsafe; a full sync after every commit so other workstations see each post.
-    if (!db->exec("PRAGMA synchronous=FULL", error))
+    // 16 MB of page cache: index maintenance on the account table's many indexes
+    // otherwise rereads pages from disk on every insert.
+    if (!db->exec("PRAGMA synchronous=FULL; PRAGMA cache_size=-16384", error))
         return failed();
     if (mode == Mode::Exclusive) {
         // The lock is taken at once and kept until the handle closes.
@@ -99,16 +108,43 @@ bool SqliteDb::exec(const QByteArray& sql, QString* error)
     return false;
 }
 
+Statement* SqliteDb::cached(const QByteArray& sql)
+{
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end())
+        return it->second.get();
+    qCDebug(lcStorage) << "prepare" << m_path << sql;
+    auto st = std::make_unique<Statement>(this, sql);
+    if (!st->isValid())
+        return nullptr;
+    if (m_cache.size() > 256)
+        m_cache.clear();
+    return m_cache.emplace(sql, std::move(st)).first->second.get();
+}
+
+bool SqliteDb::isSameFile() const
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(m_path).constData(), &st) == 0 && st.st_ino == m_inode && st.st_dev == m_device;
+}
+
 QString SqliteDb::lastErrorText() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
 int SqliteDb::lastErrorCode() const { return sqlite3_extended_errcode(m_db); }
 
 Statement::Statement(std::shared_ptr<SqliteDb> db, const QByteArray& sql, QString* error)
-    : m_db(std::move(db)), m_sql(sql)
+    : m_keep(std::move(db)), m_db(m_keep.get()), m_sql(sql)
 {
-    const int rc = sqlite3_prepare_v3(m_db->handle(), sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT,
+    prepare(error);
+}
+
+Statement::Statement(SqliteDb* db, const QByteArray& sql, QString* error) : m_db(db), m_sql(sql) { prepare(error); }
+
+void Statement::prepare(QString* error)
+{
+    const int rc = sqlite3_prepare_v3(m_db->handle(), m_sql.constData(), int(m_sql.size()), SQLITE_PREPARE_PERSISTENT,
                                       &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
-        qCWarning(lcStorage) << m_db->path() << sql.left(300) << m_db->lastErrorText();
+        qCWarning(lcStorage) << m_db->path() << m_sql.left(300) << m_db->lastErrorText();
         if (error)
             *error = m_db->lastErrorText();
         sqlite3_finalize(m_stmt);
@@ -123,7 +159,8 @@ Statement::~Statement()
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_db(std::move(other.m_db)), m_stmt(std::exchange(other.m_stmt, nullptr)), m_sql(std::move(other.m_sql))
+    : m_keep(std::move(other.m_keep)), m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)),
+      m_sql(std::move(other.m_sql))
 {
 }
 
@@ -132,7 +169,8 @@ Statement& Statement::operator=(Statement&& other) noexcept
     if (this != &other) {
         if (m_stmt)
             sqlite3_finalize(m_stmt);
-        m_db = std::move(other.m_db);
+        m_keep = std::move(other.m_keep);
+        m_db = other.m_db;
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_sql = std::move(other.m_sql);
     }
@@ -173,7 +211,8 @@ double Statement::real(int col) const { return sqlite3_column_double(m_stmt, col
 QString Statement::text(int col) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, col)) : QString();
+    const int n = sqlite3_column_bytes(m_stmt, col);
+    return p && n > 0 ? QString::fromUtf8(p, n) : QString();
 }
 QByteArray Statement::blob(int col) const
 {

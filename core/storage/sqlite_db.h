@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -18,6 +19,8 @@ inline constexpr int kBusyTimeoutMs = 8000;
 
 // One open SQLite database handle. Owned through shared_ptr: tables on the same file
 // share it, and statements keep it alive.
+class Statement;
+
 class SqliteDb {
 public:
     enum class Mode { Shared, Exclusive };
@@ -39,6 +42,12 @@ public:
     // Runs SQL without results. Errors are reported as user-fit text; detail goes to the log.
     bool exec(const QByteArray& sql, QString* error = nullptr);
     QString lastErrorText() const;
+    // A prepared statement kept for this handle's life, shared by every table on the
+    // file (each run is complete within one call, so sharing is safe). Null on error.
+    Statement* cached(const QByteArray& sql);
+    // Set once the file's structure and indexes were checked through this handle.
+    bool isChecked() const { return m_checked; }
+    void setChecked() { m_checked = true; }
     int lastErrorCode() const;
 
 private:
@@ -46,6 +55,18 @@ private:
     sqlite3* m_db = nullptr;
     QString m_path;
     Mode m_mode = Mode::Shared;
+    bool m_checked = false;
+    struct SqlHash {
+        size_t operator()(const QByteArray& b) const noexcept { return qHash(b); }
+    };
+    std::unordered_map<QByteArray, std::unique_ptr<Statement>, SqlHash> m_cache;
+    quint64 m_inode = 0;
+    quint64 m_device = 0;
+
+public:
+    // True while the path still names the file this handle opened (not deleted,
+    // renamed away or replaced by a restore).
+    bool isSameFile() const;
 };
 
 // A prepared statement that resets itself when a run ends, so no read transaction is
@@ -54,6 +75,8 @@ class Statement {
 public:
     Statement() = default;
     Statement(std::shared_ptr<SqliteDb> db, const QByteArray& sql, QString* error = nullptr);
+    // Without keeping the handle alive: for statements the handle itself owns.
+    Statement(SqliteDb* db, const QByteArray& sql, QString* error = nullptr);
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&& other) noexcept;
@@ -81,7 +104,9 @@ public:
     bool isNull(int col) const;
 
 private:
-    std::shared_ptr<SqliteDb> m_db;
+    void prepare(QString* error);
+    std::shared_ptr<SqliteDb> m_keep;
+    SqliteDb* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
     QByteArray m_sql;
 };

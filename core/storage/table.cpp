@@ -254,6 +254,8 @@ bool Table::open()
     if (isOpen())
         return true;
     clearError();
+    m_qualified.clear();
+    m_selectList.clear();
     if (!openHandle())
         return false;
 
@@ -287,7 +289,6 @@ bool Table::open()
     if (!checkSchema() || !configureIndex(m_indexName) || !probeIndexes()) {
         const QString e = m_lastError;
         const int code = m_lastErrorCode;
-        m_statements.clear();
         m_db.reset();
         m_pooled.reset();
         m_def = nullptr;
@@ -305,6 +306,8 @@ bool Table::open()
 
 bool Table::checkSchema()
 {
+    if (m_db->isChecked())
+        return true;
     // Later versions add fields: a file that lacks one gets it, empty, when opened.
     QSet<QString> present;
     {
@@ -362,18 +365,23 @@ bool Table::probeIndexes()
 {
     // A damaged index shows itself on its first and last pages; reading both ends of
     // every named index finds the damage now, when it can still be repaired by
-    // rebuilding, rather than in the middle of someone's work.
+    // rebuilding, rather than in the middle of someone's work. Once per file handle.
+    if (m_db->isChecked())
+        return true;
     for (const IndexDef& ix : m_def->indexes) {
-        QByteArray cols;
+        QByteArray asc, desc;
         for (const QString& k : QString::fromLatin1(ix.keys).split(u';', Qt::SkipEmptyParts)) {
             QString name = k.trimmed();
-            if (name.startsWith(u'-'))
+            const bool down = name.startsWith(u'-');
+            if (down)
                 name.remove(0, 1);
-            cols += (cols.isEmpty() ? "" : ", ") + quoteIdentifier(name);
+            const QByteArray col = quoteIdentifier(name);
+            asc += (asc.isEmpty() ? "" : ", ") + col + (down ? " DESC" : "");
+            desc += (desc.isEmpty() ? "" : ", ") + col + (down ? "" : " DESC");
         }
-        for (const char* dir : {" ASC", " DESC"}) {
-            Statement st(m_db, "SELECT " + cols + " FROM " + qualifiedTable() + " INDEXED BY " + quoteIdentifier(ix.name)
-                                   + " ORDER BY " + cols + dir + " LIMIT 1");
+        for (const QByteArray& order : {asc, desc}) {
+            Statement st(m_db, "SELECT 1 FROM " + qualifiedTable() + " INDEXED BY " + quoteIdentifier(ix.name) + " ORDER BY "
+                                   + order + " LIMIT 1");
             if (!st.isValid())
                 return failFromDb(QStringLiteral("Opening"));
             StatementRun run(st);
@@ -382,6 +390,7 @@ bool Table::probeIndexes()
                 return failFromDb(QStringLiteral("Opening"));
         }
     }
+    m_db->setChecked();
     return true;
 }
 
@@ -390,11 +399,12 @@ void Table::close()
     if (!isOpen())
         return;
     Q_EMIT beforeClose();
-    m_statements.clear();
     m_db.reset();
     m_pooled.reset();
     m_locked = false;
     m_def = nullptr;
+    m_qualified.clear();
+    m_selectList.clear();
     m_keys.clear();
     m_hasRow = false;
     m_eof = m_bof = true;
@@ -408,7 +418,7 @@ void Table::close()
 
 void Table::rebind(std::shared_ptr<SqliteDb> db, const QString& schema)
 {
-    m_statements.clear();
+    m_qualified.clear();
     m_db = std::move(db);
     m_schema = schema;
     invalidate();
@@ -434,7 +444,6 @@ bool Table::configureIndex(const QString& name)
     }
     keys.push_back({-1, quoteIdentifier(kRowIdColumn), false});
     m_keys = std::move(keys);
-    m_statements.clear();
     return true;
 }
 
@@ -462,14 +471,21 @@ bool Table::setIndexName(const QString& name)
 // ---------------------------------------------------------------------------------
 // SQL building
 
-QByteArray Table::qualifiedTable() const { return quoteIdentifier(m_schema) + '.' + quoteIdentifier(m_def->name); }
+QByteArray Table::qualifiedTable() const
+{
+    if (m_qualified.isEmpty())
+        m_qualified = quoteIdentifier(m_schema) + '.' + quoteIdentifier(m_def->name);
+    return m_qualified;
+}
 
 QByteArray Table::selectList() const
 {
-    QByteArray s = quoteIdentifier(kRowIdColumn) + ", " + quoteIdentifier(kVersionColumn);
-    for (const FieldDef& f : m_def->fields)
-        s += ", " + quoteIdentifier(f.name);
-    return s;
+    if (m_selectList.isEmpty()) {
+        m_selectList = quoteIdentifier(kRowIdColumn) + ", " + quoteIdentifier(kVersionColumn);
+        for (const FieldDef& f : m_def->fields)
+            m_selectList += ", " + quoteIdentifier(f.name);
+    }
+    return m_selectList;
 }
 
 int Table::keyCountFixedByRange() const
@@ -569,17 +585,10 @@ QByteArray Table::keysetCondition(const Row& from, bool forward, bool inclusive,
 
 Statement* Table::statement(const QByteArray& sql)
 {
-    auto it = m_statements.find(sql);
-    if (it != m_statements.end())
-        return &it->second;
-    Statement st(m_db, sql);
-    if (!st.isValid()) {
+    Statement* st = m_db->cached(sql);
+    if (!st)
         failFromDb(QStringLiteral("Reading"));
-        return nullptr;
-    }
-    if (m_statements.size() > 64)
-        m_statements.clear();
-    return &m_statements.emplace(sql, std::move(st)).first->second;
+    return st;
 }
 
 bool Table::query(const QByteArray& sql, const Binds& binds, int limit, std::vector<Row>* out)
@@ -595,13 +604,13 @@ bool Table::query(const QByteArray& sql, const Binds& binds, int limit, std::vec
     const int n = fieldCount();
     int rc;
     while ((rc = st->step()) == SQLITE_ROW) {
-        Row r;
+        Row& r = out->emplace_back();
         r.rowId = st->int64(0);
         r.version = st->int64(1);
-        r.values.reserve(n);
+        r.values.resize(n);
+        QVariant* values = r.values.data();
         for (int i = 0; i < n; ++i)
-            r.values.append(readValue(*st, i + 2, m_def->fields[size_t(i)].type));
-        out->push_back(std::move(r));
+            values[i] = readValue(*st, i + 2, m_def->fields[size_t(i)].type);
     }
     if (rc != SQLITE_DONE)
         return failFromDb(QStringLiteral("Reading"));
@@ -889,7 +898,6 @@ bool Table::setRange(const QVariantList& start, const QVariantList& end)
         m_rangeStart << normaliseValue(f, start[i]);
         m_rangeEnd << normaliseValue(f, end[i]);
     }
-    m_statements.clear();
     first();
     return true;
 }
@@ -898,7 +906,6 @@ void Table::cancelRange()
 {
     m_rangeStart.clear();
     m_rangeEnd.clear();
-    m_statements.clear();
     if (isOpen())
         first();
 }
@@ -913,7 +920,6 @@ bool Table::setFilter(const Filter& filter)
     }
     m_filter = filter;
     m_filterSql = compiled;
-    m_statements.clear();
     if (isOpen())
         first();
     return true;
@@ -1215,7 +1221,6 @@ void Table::applyMasterRange()
 {
     if (!m_master || !m_master->isOpen() || !m_master->m_hasRow) {
         m_forceEmpty = true;
-        m_statements.clear();
         first();
         return;
     }

@@ -197,10 +197,8 @@ private:
     std::shared_ptr<SqliteDb> m_db;
     std::shared_ptr<SqliteDb> m_pooled;
     QString m_schema = QStringLiteral("main");
-    struct SqlHash {
-        size_t operator()(const QByteArray& b) const noexcept { return qHash(b); }
-    };
-    std::unordered_map<QByteArray, Statement, SqlHash> m_statements;
+    mutable QByteArray m_qualified;
+    mutable QByteArray m_selectList;
 
     std::vector<KeyCol> m_keys; // index keys then the row id
     QVariantList m_rangeStart;

@@ -45,12 +45,14 @@ QString newFileName(const QString& fileName)
     return rel + QStringLiteral(".adt");
 }
 
-bool hasAllNamedIndexes(const QString& path)
+bool hasAllNamedIndexes(Connection& conn, const QString& path)
 {
     QString err;
-    auto db = SqliteDb::open(path, SqliteDb::Mode::Shared, &err);
+    auto db = conn.acquire(path, &err);
     if (!db)
         return false;
+    if (db->isChecked())
+        return true;
     int rc = 0;
     const TableDef* def = findTableDef(tableNameInFile(db, QStringLiteral("main"), &rc));
     if (!def)
@@ -190,6 +192,7 @@ void PackTableFile(Table& table, const QString& fileNameWithExtension)
     const QString path = table.connection()->resolveDataPath(fileNameWithExtension);
     QString err;
     RebuildTableFile(path, QString(), &err); // failures are ignored: the pack is a courtesy
+    table.connection()->release(path);
 }
 
 bool OpenTableFile(Table& table, const QString& fileName, const QString& templateName, const QString& kinds)
@@ -224,20 +227,23 @@ bool OpenTableFile(Table& table, const QString& fileName, const QString& templat
         }
         // Memo data lives inside the one file, so only the index kind can be missing on
         // its own: a file without its named indexes gets them rebuilt.
-        if (result && indexListed && !repair && !hasAllNamedIndexes(path))
+        if (result && indexListed && !repair && !hasAllNamedIndexes(*conn, path))
             repair = true;
         if (result) {
             table.close();
             if (repair) {
                 QString err;
                 RebuildTableFile(path, templatePath, &err);
+                conn->release(path);
             }
             table.setTableName(QDir(conn->dataFolder()).relativeFilePath(path));
             result = table.open();
             if (!result && QFileInfo::exists(path) && !templateName.isEmpty() && indexListed) {
                 // The open failed (a damaged index, say): rebuild from the rows and try again.
                 QString err;
-                result = RebuildTableFile(path, templatePath, &err) && table.open();
+                const bool rebuilt = RebuildTableFile(path, templatePath, &err);
+                conn->release(path);
+                result = rebuilt && table.open();
             }
         }
     }

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <sqlite3.h>
+
 namespace qvr {
 namespace {
 
@@ -258,8 +260,18 @@ QVariant readValue(const Statement& st, int col, FieldType type)
     case FieldType::Money:
         return QVariant::fromValue(Money::fromUnits(st.int64(col)));
     case FieldType::Date: {
-        const QString s = st.text(col);
-        return s.isEmpty() ? QDate() : QDate::fromString(s, Qt::ISODate);
+        // "yyyy-MM-dd", read straight from the column's bytes: dates are in every row
+        // a grid shows, and QDate::fromString is several times slower.
+        const auto* p = reinterpret_cast<const unsigned char*>(sqlite3_column_text(st.get(), col));
+        if (!p || sqlite3_column_bytes(st.get(), col) != 10 || p[4] != '-' || p[7] != '-')
+            return QDate();
+        const auto d = [p](int i, int n) {
+            int v = 0;
+            for (int k = 0; k < n; ++k)
+                v = v * 10 + (p[i + k] - '0');
+            return v;
+        };
+        return QDate(d(0, 4), d(5, 2), d(8, 2));
     }
     case FieldType::Time: {
         const QString s = st.text(col);

@@ -71,6 +71,7 @@ TEST(OpenTableFile, IndexlessFileGetsItsIndexesBackAndKeepsEveryRow)
         addPayers(payers, 250);
     }
     ASSERT_TRUE(sqlExec(path, QStringLiteral("DROP INDEX CARRIER; DROP INDEX NAME")));
+    data.restart();
 
     Table payers(&data.connection());
     payers.setIndexName(QStringLiteral("CARRIER"));
@@ -103,6 +104,7 @@ TEST(OpenTableFile, DamagedIndexIsRebuiltFromTheRows)
     const qint64 before = sqlValue(path, QStringLiteral("SELECT count(*) FROM Accounts NOT INDEXED")).toLongLong();
     smashPage(path, rootPageOf(path, QStringLiteral("ORDPATNAME")));
     ASSERT_NE(sqlValue(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    data.restart();
 
     Table accounts(&data.connection());
     accounts.setIndexName(QStringLiteral("ORDPATNAME"));
@@ -175,6 +177,7 @@ TEST(OpenTableFile, OlderFileGainsFieldsTheCatalogueAdded)
         addPayers(payers, 2);
     }
     ASSERT_TRUE(sqlExec(path, QStringLiteral("ALTER TABLE Carriers DROP COLUMN FAX")));
+    data.restart();
     Table payers(&data.connection());
     ASSERT_TRUE(OpenCarriers(payers));
     EXPECT_EQ(payers.recordCount(), 2);

@@ -15,6 +15,9 @@ public:
     QString path() const { return m_dir.path() + u'/'; }
     QString file(const QString& relative) const { return m_dir.path() + u'/' + relative; }
     Connection& connection() { return m_connection; }
+    // A new connection, as the next start of the program would make: no file handles
+    // kept from before. Tables bound to the old connection must be closed first.
+    void restart() { m_connection = Connection(m_dir.path(), QStringLiteral(QVR_PROGRAM_DIR)); }
     // Copies a template of StartFiles/ into the data folder under the given name.
     bool installTemplate(const QString& templateName, const QString& fileName);
 
