@@ -13,6 +13,15 @@
 
 namespace qvr {
 
+QString withTrailingSlash(const QString& folder)
+{
+    QString result = folder;
+    result.replace(u'\\', u'/');
+    if (!result.isEmpty() && !result.endsWith(u'/'))
+        result += u'/';
+    return result;
+}
+
 bool CopyFileTo(const QString& source, const QString& target, QString* errorText)
 {
     auto fail = [errorText](const QString& text) {

@@ -8,6 +8,9 @@ namespace qvr {
 // Copies source to target, creating or replacing target. The copy is written beside the
 // target and renamed over it, so a failure never leaves a partial target. False on any
 // failure (no message); errorText gets developer detail when given.
+// Folder text with "/" separators and one trailing "/" (either separator accepted); empty stays empty.
+QString withTrailingSlash(const QString& folder);
+
 bool CopyFileTo(const QString& source, const QString& target, QString* errorText = nullptr);
 
 // The path with every component that does not exist replaced by an existing entry of the

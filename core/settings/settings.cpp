@@ -16,15 +16,6 @@ const QString kFirewallPassword = QStringLiteral("FWPW");
 
 } // namespace
 
-QString withTrailingSlash(const QString& folder)
-{
-    QString result = folder;
-    result.replace(u'\\', u'/');
-    if (!result.isEmpty() && !result.endsWith(u'/'))
-        result += u'/';
-    return result;
-}
-
 QDate dateFromSettingText(const QString& text)
 {
     // Only the full "yyyymmdd" form is a date here; six-digit texts are an import form.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/helpers/file_helpers.h"
 #include "ini_file.h"
 #include "secret_codec.h"
 
@@ -24,8 +25,6 @@ inline constexpr const char* kGlobalSettingsFile = "QVRGlobal.cfg";
 inline constexpr const char* kQvrIniFile = "QVR.INI";
 inline constexpr const char* kDefaultPlacementFile = "RAZIDU.INI";
 
-// Folder text with "/" separators and one trailing "/" (either separator accepted); empty stays empty.
-QString withTrailingSlash(const QString& folder);
 
 // Key descriptors. The File tag ties a key to its file, so a key of one file cannot be
 // read from another.

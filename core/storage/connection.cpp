@@ -5,14 +5,6 @@
 
 namespace qvr {
 
-QString withTrailingSlash(QString folder)
-{
-    folder.replace(u'\\', u'/');
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
-}
-
 Connection::Connection(const QString& dataFolder, const QString& programFolder)
 {
     setDataFolder(dataFolder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/helpers/file_helpers.h"
 #include "sqlite_db.h"
 
 #include <QHash>
@@ -44,7 +45,5 @@ private:
     // reopening a file would repeat its structure check.
     QHash<QString, std::shared_ptr<SqliteDb>> m_handles;
 };
-
-QString withTrailingSlash(QString folder);
 
 } // namespace qvr
