@@ -238,27 +238,26 @@ TEST_F(AccountsTest, TransactionOverSeveralFilesIsAllOrNothing)
     notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
     ASSERT_TRUE(OpenGroupTable(notes, GroupTable::Notes, 1));
     const QString notesFile = data.file(QStringLiteral("Notes.ADT"));
-    {
-        Transaction tx({&accounts, &notes});
-        ASSERT_TRUE(tx.isActive()) << tx.error().toStdString();
+    // Deletes an account and writes a note about it: two files, one command.
+    const auto work = [&] {
         ASSERT_TRUE(accounts.findKey({1.0, QStringLiteral("100")}));
         ASSERT_TRUE(accounts.deleteRecord());
         ASSERT_TRUE(notes.append());
         notes["ACTGRPORD"].setValue(1.0);
         notes["ACTNUMBER"].setValue(QStringLiteral("100"));
         ASSERT_TRUE(notes.post());
+    };
+    {
+        Transaction tx({&accounts, &notes});
+        ASSERT_TRUE(tx.isActive()) << tx.error().toStdString();
+        work();
         // No commit: as if the command failed part-way.
     }
     EXPECT_TRUE(accounts.findKey({1.0, QStringLiteral("100")}));
     EXPECT_EQ(sqlValue(notesFile, QStringLiteral("SELECT count(*) FROM Notes")).toInt(), 0);
 
     Transaction tx({&accounts, &notes});
-    ASSERT_TRUE(accounts.findKey({1.0, QStringLiteral("100")}));
-    ASSERT_TRUE(accounts.deleteRecord());
-    ASSERT_TRUE(notes.append());
-    notes["ACTGRPORD"].setValue(1.0);
-    notes["ACTNUMBER"].setValue(QStringLiteral("100"));
-    ASSERT_TRUE(notes.post());
+    work();
     ASSERT_TRUE(tx.commit());
     EXPECT_FALSE(accounts.findKey({1.0, QStringLiteral("100")}));
     EXPECT_EQ(sqlValue(notesFile, QStringLiteral("SELECT count(*) FROM Notes")).toInt(), 1);
