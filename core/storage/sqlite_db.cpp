@@ -5,7 +5,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
-Q_LOGGING_CATEGORY(lcStorage, "qvr.storage")
+Q_LOGGING_CATEGORY(lcStorage, "qvr.storage", QtInfoMsg)
 
 namespace qvr {
 
