@@ -212,7 +212,7 @@ int main(int argc, char** argv)
                                     + " FROM Accounts WHERE ACTGRPORD = ? AND (PATNAME, _ROWID) > (?, ?) ORDER BY PATNAME, _ROWID LIMIT 50");
     Statement handCount(hand.db, "SELECT count(*) FROM Accounts WHERE ACTGRPORD = ?");
 
-    std::vector<double> tOpen, hOpen, tNear, hNear, tMove, hMove, tCount, hCount;
+    std::vector<double> tOpen, hOpen, tNear, hNear, tMove, tPage, hMove, tCount, hCount;
     QRandomGenerator rng(7);
     // Type-ahead and scrolling work on a table that is already open.
     Table warm(&conn);
@@ -263,6 +263,14 @@ int main(int argc, char** argv)
         }
         tMove.push_back(c.nsecsElapsed() / 1e6);
 
+        // The same 50 rows as a grid reads them: one page from the current row on.
+        warm.findNearest({group, name});
+        c.restart();
+        const auto page = warm.readAhead(51);
+        tPage.push_back(c.nsecsElapsed() / 1e6);
+        if (page.size() != 51)
+            std::printf("short page %zu\n", page.size());
+
         c.restart();
         handNext.bind(1, group);
         handNext.bind(2, at);
@@ -288,7 +296,8 @@ int main(int argc, char** argv)
     };
     line("open group on ORDPATNAME + read 50 rows", tOpen, hOpen);
     line("find nearest on a name", tNear, hNear);
-    line("move 50 rows on", tMove, hMove);
+    line("move 50 rows on (next() x 50)", tMove, hMove);
+    line("move 50 rows on (readAhead, as grids read)", tPage, hMove);
     line("exact count of a group's range (250,000)", tCount, hCount);
 
     // Peak memory while paging through all 1,000,000 rows.

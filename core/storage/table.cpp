@@ -635,7 +635,7 @@ void Table::invalidate()
 {
     m_ahead.clear();
     m_behind.clear();
-    m_batch = 16;
+    m_batch = kFirstBatch;
 }
 
 void Table::setCurrent(Row row)

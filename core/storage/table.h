@@ -214,7 +214,9 @@ private:
     bool m_bof = true;
     std::deque<Row> m_ahead;
     std::deque<Row> m_behind;
-    int m_batch = 16;
+    // Rows read ahead per query when stepping: a screenful at first, more as a scan goes on.
+    static constexpr int kFirstBatch = 64;
+    int m_batch = kFirstBatch;
 
     QVariantList m_edit;
     std::vector<bool> m_dirty;
