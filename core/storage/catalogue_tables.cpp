@@ -491,10 +491,12 @@ static constexpr IndexDef kMenuIndexes[] = {
     {"KEY", "MENU_KEY", false, true},
 };
 
-// Several sessions may run as "000" at once, so USERNO is not unique.
+// Several sessions may run as "000" at once, so USERNO is not unique. SESSION names the
+// session's liveness lock file (InUse/<SESSION>.lck): the row is live while that lock is held.
 static constexpr FieldDef kInUseFields[] = {
     {"USERNO", T::Text, 3},
     {"LOGGEDIN", T::Logical},
+    {"SESSION", T::Text, 40},
 };
 static constexpr IndexDef kInUseIndexes[] = {
     {"USERNO", "USERNO"},

@@ -1,47 +1,69 @@
-// Until the main window exists, qvr opens its data folder (creating every table file
-// from StartFiles/ on first run) and lists the tables with their row counts.
+// qvr: one copy per desktop, the splash, the data module and the main window.
 #include "core/data_module.h"
-#include "core/storage/table_files.h"
+#include "core/frame/file_dialogs.h"
+#include "core/frame/message_box_service.h"
+#include "core/frame/process_state.h"
+#include "core/mainwindow/about.h"
+#include "core/mainwindow/main_form.h"
+#include "core/mainwindow/single_instance.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QDir>
-
-#include <cstdio>
+#include <QPointer>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("The data folder."), QStringLiteral("folder"));
+    QCommandLineOption dataOption(QStringLiteral("data"),
+                                  QStringLiteral("Use this data folder for this run (created when new)."),
+                                  QStringLiteral("folder"));
     parser.addOption(dataOption);
     parser.process(app);
 
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    const QString dataFolder = parser.isSet(dataOption) ? parser.value(dataOption) : programFolder + QStringLiteral("/Data");
-    if (!QDir().mkpath(dataFolder)) {
-        std::fprintf(stderr, "Unable to create the data folder %s\n", qPrintable(dataFolder));
-        return 1;
-    }
-    qvr::TDM1 dm;
-    dm.AdsConnection1.setDataFolder(dataFolder);
-    dm.AdsConnection1.setProgramFolder(programFolder);
-    std::printf("Data folder: %s\n", qPrintable(dm.AdsConnection1.dataFolder()));
-    int failures = 0;
-    for (const qvr::TableDef& def : qvr::catalogue()) {
-        const QString file = QString::fromLatin1(def.fileName);
-        if (file.isEmpty())
-            continue;
-        qvr::Table table(&dm.AdsConnection1);
-        const QString base = file.section(u'.', 0, 0);
-        if (!qvr::OpenTableFile(table, base, QString::fromLatin1(def.name), QString::fromLatin1(def.kinds))) {
-            ++failures;
-            continue;
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
+    MessageBoxService boxes;
+    qvr::setMessageService(&boxes);
+    FileDialogs dialogs;
+    qvr::setFileDialogService(&dialogs);
+
+    QPointer<TSplashForm> splash = new TSplashForm;
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
+    int result = 0;
+    {
+        qvr::TDM1 dm;
+        TMainFormQVR::StartOptions options;
+        options.programFolder = QApplication::applicationDirPath();
+        if (parser.isSet(dataOption))
+            options.dataFolder = QDir(parser.value(dataOption)).absolutePath();
+        TMainFormQVR form(options);
+        QObject::connect(&instance, &SingleInstance::raiseRequested, &form, [&form] {
+            form.setWindowState((form.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+            form.show();
+            form.raise();
+            form.activateWindow();
+        });
+        QObject::connect(&instance, &SingleInstance::closeRequested, &form, &QWidget::close);
+        if (qvr::OpenFailed) {
+            delete splash;
+            form.ExitSequence();
+            return 1;
         }
-        std::printf("  %-22s %8lld rows, %3d fields, %2d indexes\n", qPrintable(table.tableName()),
-                    static_cast<long long>(table.recordCount()), table.fieldCount(), int(def.indexes.size()));
+        form.show();
+        if (!qvr::OpenFailed || form.isVisible())
+            result = app.exec();
+        delete splash;
+        result = qvr::OpenFailed ? 1 : result;
     }
-    return failures == 0 ? 0 : 1;
+    return result;
 }

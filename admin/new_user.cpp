@@ -1,0 +1,73 @@
+#include "new_user.h"
+
+#include "user_rules.h"
+
+#include "core/services/message_service.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+using namespace qvr;
+
+TFrmNewUser::TFrmNewUser(Table& users, QWidget* parent) : TQVRDialog(parent), m_users(users)
+{
+    setObjectName(QStringLiteral("FrmNewUser"));
+    setWindowTitle(QStringLiteral("Create New User "));
+    EdUserNo = new QLineEdit(this);
+    EdUserNo->setObjectName(QStringLiteral("EdUserNo"));
+    EdUserNo->setMaxLength(3);
+    connect(EdUserNo, &QLineEdit::textEdited, EdUserNo, [this](const QString& t) {
+        const int caret = EdUserNo->cursorPosition();
+        EdUserNo->setText(t.toUpper());
+        EdUserNo->setCursorPosition(caret);
+    });
+    EdUserName = new QLineEdit(this);
+    EdUserName->setObjectName(QStringLiteral("EdUserName"));
+    EdUserName->setMaxLength(80);
+
+    auto* form = new QFormLayout;
+    auto* noLabel = new QLabel(QStringLiteral("User &Number:"), this);
+    noLabel->setBuddy(EdUserNo);
+    auto* nameLabel = new QLabel(QStringLiteral("User N&ame:"), this);
+    nameLabel->setBuddy(EdUserName);
+    form->addRow(noLabel, EdUserNo);
+    form->addRow(nameLabel, EdUserName);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    connect(ok, &QPushButton::clicked, this, &TFrmNewUser::BtnOKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+QString TFrmNewUser::userNumber() const { return EdUserNo->text().trimmed().toUpper(); }
+QString TFrmNewUser::userName() const { return EdUserName->text(); }
+
+void TFrmNewUser::BtnOKClick()
+{
+    switch (CheckNewUserNumber(m_users, userNumber())) {
+    case NewUserCheck::Blank:
+        inform(QStringLiteral("The User Number cannot be blank."));
+        EdUserNo->setFocus();
+        return;
+    case NewUserCheck::Exists:
+        warn(QStringLiteral("A User named ") + userNumber() + QStringLiteral(" already exists."));
+        EdUserNo->setFocus();
+        return;
+    case NewUserCheck::Ok:
+        accept();
+        return;
+    }
+}

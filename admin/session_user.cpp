@@ -1,0 +1,7 @@
+#include "session_user.h"
+
+namespace qvr {
+
+TSessionUser SessionUser;
+
+} // namespace qvr

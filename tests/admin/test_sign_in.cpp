@@ -1,0 +1,210 @@
+// Passwords, the sign-in checks, menu access and the register of running sessions,
+// the last with child processes as other workstations.
+#include "admin/in_use.h"
+#include "admin/login.h"
+#include "admin/menu_access.h"
+#include "admin/passwords.h"
+#include "admin/sign_in.h"
+
+#include "core/data_module.h"
+#include "core/storage/table_files.h"
+#include "support/child_process.h"
+#include "support/data_folder.h"
+#include "support/scripted_messages.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+using namespace qvr;
+using namespace qvr::test;
+
+namespace {
+
+// Adds a user row; `password` is stored as given (clear text plays an older data folder).
+void addUser(Connection& conn, const QString& no, const QString& name, int level, const QString& password)
+{
+    Table users(&conn);
+    ASSERT_TRUE(OpenUsersTable(users, QStringLiteral("EMPMSNUM")));
+    ASSERT_TRUE(users.append());
+    users["EMPMSNUM"].setValue(no);
+    users["EMPNAME"].setValue(name);
+    users["EMPLEVEL"].setValue(level);
+    users["EMPPASS"].setValue(password);
+    ASSERT_TRUE(users.post());
+}
+
+QString storedPassword(Connection& conn, const QString& no)
+{
+    Table users(&conn);
+    OpenUsersTable(users, QStringLiteral("EMPMSNUM"));
+    return users.findKey({no}) ? users["EMPPASS"].asString() : QStringLiteral("<no row>");
+}
+
+// A running session signed in as the given user, until killed.
+const bool regSession = registerChild("session", [](const QStringList& args) {
+    Connection conn(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
+    TInUseSession session(&conn);
+    if (!session.claim(args.value(1)))
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+});
+
+std::unique_ptr<QProcess> startSession(const QString& data, const QString& userNo)
+{
+    std::unique_ptr<QProcess> p(startChild(QStringLiteral("session"), {data, userNo}));
+    p->waitForReadyRead(20000);
+    EXPECT_EQ(p->readLine().trimmed(), QByteArray("ready"));
+    return p;
+}
+
+} // namespace
+
+TEST(Passwords, StoredHashedAndComparedWithoutCase)
+{
+    const QString stored = HashPassword(QStringLiteral("Secret9"));
+    EXPECT_TRUE(stored.startsWith(QLatin1String("$argon2id$")));
+    EXPECT_FALSE(stored.contains(QLatin1String("SECRET9"), Qt::CaseInsensitive));
+    EXPECT_EQ(CheckPassword(QStringLiteral("sEcReT9"), stored), PasswordMatch::Match);
+    EXPECT_EQ(CheckPassword(QStringLiteral("Secret"), stored), PasswordMatch::Mismatch);
+    EXPECT_EQ(CheckPassword(QString(), stored), PasswordMatch::Mismatch);
+    // No password accepts only an empty entry; clear text of an older folder matches once.
+    EXPECT_EQ(CheckPassword(QString(), QString()), PasswordMatch::Match);
+    EXPECT_EQ(CheckPassword(QStringLiteral("x"), QString()), PasswordMatch::Mismatch);
+    EXPECT_EQ(CheckPassword(QStringLiteral("old"), QStringLiteral("OLD")), PasswordMatch::MatchClearText);
+    EXPECT_EQ(CheckPassword(QStringLiteral("olds"), QStringLiteral("OLD")), PasswordMatch::Mismatch);
+}
+
+TEST(SignIn, SingleAdministratorOnlyWhenAloneAndWithoutPassword)
+{
+    TestDataFolder data;
+    Table users(&data.connection());
+    ASSERT_TRUE(OpenUsersTable(users, QStringLiteral("EMPMSNUM")));
+    EXPECT_TRUE(IsSingleAdministratorStart(users));
+    addUser(data.connection(), QStringLiteral("001"), QStringLiteral("Jo"), 3, QString());
+    EXPECT_FALSE(IsSingleAdministratorStart(users));
+}
+
+TEST(SignIn, LegacyClearTextSignsInAndIsRehashed)
+{
+    TestDataFolder data;
+    addUser(data.connection(), QStringLiteral("001"), QStringLiteral("Jo Smith"), 4, QStringLiteral("MyPass"));
+    Table users(&data.connection());
+    ASSERT_TRUE(OpenUsersTable(users, QStringLiteral("EMPMSNUM")));
+    ASSERT_TRUE(users.findKey({QStringLiteral("001")}));
+    TInUseSession session(&data.connection());
+    TSignInCheck check(data.connection(), session);
+    EXPECT_EQ(check.signIn(&users, QStringLiteral("mypass")), TSignInCheck::Result::Ok);
+    EXPECT_EQ(SessionUser.UserNo, QStringLiteral("001"));
+    EXPECT_EQ(SessionUser.UserLevel, 4);
+    EXPECT_EQ(SessionUser.UserName, QStringLiteral("Jo Smith"));
+    const QString stored = storedPassword(data.connection(), QStringLiteral("001"));
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_EQ(CheckPassword(QStringLiteral("MYPASS"), stored), PasswordMatch::Match);
+    EXPECT_TRUE(IsUserSignedIn(data.connection(), QStringLiteral("001")));
+    session.release();
+    EXPECT_FALSE(IsUserSignedIn(data.connection(), QStringLiteral("001")));
+    SessionUser = TSessionUser();
+}
+
+TEST(SignIn, DialogRefusalsAndThirdWrongPassword)
+{
+    TestDataFolder data;
+    addUser(data.connection(), QStringLiteral("001"), QStringLiteral("Jo Smith"), 4, HashPassword(QStringLiteral("right")));
+    addUser(data.connection(), QStringLiteral("002"), QStringLiteral("Al Busy"), 4, QString());
+    TInUseSession elsewhere(&data.connection());
+    ASSERT_TRUE(elsewhere.claim(QStringLiteral("002")));
+
+    TInUseSession session(&data.connection());
+    TFrmLogin login(data.connection(), session);
+    auto* user = login.findChild<QComboBox*>(QStringLiteral("LupUser"));
+    auto* password = login.findChild<QLineEdit*>(QStringLiteral("EdPassword"));
+    ASSERT_TRUE(user && password);
+    EXPECT_EQ(user->currentText(), QStringLiteral("Administrator"));
+    login.show();
+
+    ScriptedMessages messages;
+    user->setCurrentIndex(-1);
+    messages.expect(MsgKind::Information, QStringLiteral("Please select a user."));
+    login.BtnSignInClick();
+
+    user->setCurrentIndex(user->findText(QStringLiteral("Al Busy")));
+    messages.expect(MsgKind::Information, QStringLiteral("Al Busy is already signed in.  Please select another user."));
+    login.BtnSignInClick();
+
+    user->setCurrentIndex(user->findText(QStringLiteral("Jo Smith")));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        password->setText(QStringLiteral("wrong"));
+        messages.expect(MsgKind::Information, QStringLiteral("Incorrect user password."));
+        login.BtnSignInClick();
+        EXPECT_TRUE(password->text().isEmpty());
+        EXPECT_EQ(login.isVisible(), attempt < 3) << "attempt " << attempt;
+    }
+    messages.verify();
+    EXPECT_EQ(login.result(), QDialog::Rejected);
+    EXPECT_FALSE(session.isActive());
+    EXPECT_EQ(SessionUser.UserNo, QStringLiteral("000"));
+}
+
+TEST(MenuAccess, LevelsAgainstOptionLevels)
+{
+    TestDataFolder data;
+    Table menu(&data.connection());
+    menu.setIndexName(QStringLiteral("KEY"));
+    ASSERT_TRUE(OpenMenu(menu));
+    for (int optionLevel = 1; optionLevel <= 10; ++optionLevel) {
+        ASSERT_TRUE(menu.findKey({QStringLiteral("3")}));
+        ASSERT_TRUE(menu.edit());
+        menu["MENU_ACCES"].setValue(optionLevel);
+        ASSERT_TRUE(menu.post());
+        EXPECT_EQ(MenuAccessAllowed(menu, 5, QStringLiteral("3")), optionLevel <= 5) << "option level " << optionLevel;
+        EXPECT_TRUE(MenuAccessAllowed(menu, 10, QStringLiteral("3")));
+    }
+    EXPECT_TRUE(MenuAccessAllowed(menu, 1, QStringLiteral("6"))) << "number without a row";
+}
+
+TEST(MenuAccess, RefusalIsShownOnce)
+{
+    TestDataFolder data;
+    TDM1 dm;
+    dm.AdsConnection1 = Connection(data.path(), QStringLiteral(QVR_PROGRAM_DIR));
+    SessionUser.UserLevel = 1;
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Information, QString::fromLatin1(kNoAccessMessage));
+    EXPECT_FALSE(HasMenuAccess(QStringLiteral("16"))); // shipped at level 10
+    EXPECT_TRUE(HasMenuAccess(QStringLiteral("3")));   // shipped at level 1
+    messages.verify();
+    SessionUser = TSessionUser();
+}
+
+TEST(InUse, StaleRowOfKilledSessionGoesLiveRowStays)
+{
+    TestDataFolder data;
+    auto live = startSession(data.path(), QStringLiteral("001"));
+    auto doomed = startSession(data.path(), QStringLiteral("002"));
+    EXPECT_EQ(LiveSessionCount(data.connection()), 2);
+    ::kill(pid_t(doomed->processId()), SIGKILL);
+    doomed->waitForFinished(10000);
+
+    // The killed session's row is still there until the next start's housekeeping.
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("InUse.adt")), QStringLiteral("SELECT COUNT(*) FROM InUse")).toInt(), 2);
+    EXPECT_FALSE(IsUserSignedIn(data.connection(), QStringLiteral("002")));
+    ASSERT_TRUE(InUseHousekeeping(data.connection()));
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("InUse.adt")), QStringLiteral("SELECT COUNT(*) FROM InUse")).toInt(), 1);
+    EXPECT_TRUE(IsUserSignedIn(data.connection(), QStringLiteral("001")));
+
+    TInUseSession mine(&data.connection());
+    ASSERT_TRUE(mine.claim(QStringLiteral("000")));
+    EXPECT_TRUE(OtherSessionsRunning(data.connection()));
+    live->kill();
+    live->waitForFinished(10000);
+    EXPECT_FALSE(OtherSessionsRunning(data.connection()));
+}

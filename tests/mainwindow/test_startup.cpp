@@ -1,0 +1,220 @@
+// Start-up and exit of the main window over fresh data folders: locating the data
+// folder, the maintenance lock of another process, the single-administrator start, and
+// the settings written at exit and read back at the next start.
+#include "core/mainwindow/main_form.h"
+
+#include "admin/session_user.h"
+#include "core/data_module.h"
+#include "core/frame/process_state.h"
+#include "core/storage/table_files.h"
+#include "support/child_process.h"
+#include "support/data_folder.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_messages.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace qvr;
+using namespace qvr::test;
+
+namespace {
+
+// A program folder of its own (QVRSettings.cfg is written there) whose StartFiles/ is the build's.
+struct ProgramFolder {
+    QTemporaryDir dir;
+    ProgramFolder() { QFile::link(QStringLiteral(QVR_PROGRAM_DIR "/StartFiles"), dir.path() + QStringLiteral("/StartFiles")); }
+    QString path() const { return dir.path() + u'/'; }
+};
+
+// One run of the program: data module, main window, shown; ended by close().
+struct ProgramRun {
+    TDM1 dm;
+    std::unique_ptr<TMainFormQVR> form;
+    ProgramRun(const QString& programFolder, const QString& dataFolder)
+    {
+        ResetProcessState();
+        SessionUser = TSessionUser();
+        form = std::make_unique<TMainFormQVR>(TMainFormQVR::StartOptions{programFolder, dataFolder});
+        if (!OpenFailed)
+            form->show();
+    }
+    QAction* action(const char* name) { return form->findChild<QAction*>(QString::fromLatin1(name)); }
+};
+
+const bool regHoldMaintenance = registerChild("hold-maintenance-lock", [](const QStringList& args) {
+    Connection conn(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
+    Table marker(&conn);
+    if (!OpenDBLocked(marker) || !marker.lockTable())
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+});
+
+} // namespace
+
+TEST(Startup, LocateDataFolder)
+{
+    ProgramFolder program;
+    TestDataFolder elsewhere;
+    Table groups(&elsewhere.connection());
+    ASSERT_TRUE(OpenAccountGroups(groups)); // makes AccountGroups.ADT there
+    groups.close();
+    const QString question = QStringLiteral("Unable to locate the Quorvane database.  The path setting in QVRSettings.cfg "
+                                            "may be incorrect.  Do you want to locate the folder where your Quorvane "
+                                            "database is located?");
+    const QString caption = QStringLiteral("Locate Path to AccountGroups.ADT");
+    const QString missing = program.path() + QStringLiteral("Data/");
+
+    EXPECT_EQ(DataFolderFromSettings(program.path()), missing) << "no [Path] DataPath";
+    {
+        QString folder = elsewhere.path();
+        ScriptedMessages messages;
+        EXPECT_TRUE(LocateDataFolder(program.path(), &folder)) << "found: nothing asked";
+    }
+    struct Case {
+        MsgAnswer answer;
+        QString picked;
+        bool located;
+    } cases[] = {
+        {MsgAnswer::No, {}, false},
+        {MsgAnswer::Cancel, {}, false},
+        {MsgAnswer::Yes, {}, false}, // dialog cancelled
+        {MsgAnswer::Yes, elsewhere.file(QStringLiteral("AccountGroups.ADT")), true},
+    };
+    for (const Case& c : cases) {
+        QString folder = missing;
+        ScriptedMessages messages;
+        ScriptedDialogs dialogs;
+        messages.expect(MsgKind::Confirmation, question, c.answer);
+        if (c.answer == MsgAnswer::Yes)
+            dialogs.expect(ScriptedDialogs::OpenFile, caption, c.picked);
+        EXPECT_EQ(LocateDataFolder(program.path(), &folder), c.located);
+        EXPECT_EQ(folder, c.located ? elsewhere.path() : missing);
+        messages.verify();
+        dialogs.verify();
+    }
+    EXPECT_EQ(DataFolderFromSettings(program.path()), elsewhere.path()) << "written to [Path] DataPath";
+}
+
+TEST(Startup, RefusedLocateEndsTheStart)
+{
+    ProgramFolder program;
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Unable to locate the Quorvane database.  The path setting in "
+                                                          "QVRSettings.cfg may be incorrect.  Do you want to locate the "
+                                                          "folder where your Quorvane database is located?"),
+                    MsgAnswer::No);
+    ProgramRun run(program.path(), QString());
+    EXPECT_TRUE(OpenFailed);
+    EXPECT_FALSE(run.form->isVisible());
+}
+
+TEST(Startup, MaintenanceLockOfAnotherProcessStopsTheStart)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    std::unique_ptr<QProcess> holder(startChild(QStringLiteral("hold-maintenance-lock"), {data.path()}));
+    ASSERT_TRUE(holder->waitForReadyRead(20000));
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Warning, QStringLiteral("Another user has Quorvane Locked for Maintenance.  Please retry."));
+    ProgramRun run(program.path(), data.path());
+    EXPECT_TRUE(OpenFailed);
+    messages.verify();
+    holder->kill();
+    holder->waitForFinished();
+}
+
+TEST(Startup, SingleAdministratorStartsWithoutDialog)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    ScriptedMessages messages; // any message or dialog would fail here
+    ProgramRun run(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    EXPECT_EQ(run.form->panelText(2), QStringLiteral("User: Administrator"));
+    EXPECT_EQ(SessionUser.UserNo, QStringLiteral("000"));
+    EXPECT_EQ(SessionUser.UserLevel, 10);
+    EXPECT_EQ(run.form->panelText(3), QStringLiteral("Account Group: ") + CurrentGroupName);
+    EXPECT_TRUE(run.form->session().isActive());
+    EXPECT_TRUE(run.action("MnuMaintainUsers")->isEnabled());
+    EXPECT_FALSE(run.action("MnuCascade")->isEnabled()) << "no child open";
+    QTreeWidget* tree = run.form->groupTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Account Groups"));
+    run.form->close();
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("InUse.adt")), QStringLiteral("SELECT COUNT(*) FROM InUse")).toInt(), 0)
+        << "in-use row released at exit";
+}
+
+TEST(Startup, SettingsWrittenAtExitAndReadBack)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    {
+        ScriptedMessages messages;
+        ProgramRun run(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        EXPECT_TRUE(run.form->globalState().FirstRun);
+        run.action("MnuToolbar")->trigger();
+        run.action("MnuGroupSelector")->trigger();
+        run.form->MaintainUsersClick();
+        run.form->MaintainUsersClick(); // single instance: brought to the front only
+        run.form->MenuSecurityClick();
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 2);
+        EXPECT_TRUE(run.action("MnuCascade")->isEnabled());
+        CurrentGroupName = QStringLiteral("Gone Group");
+        run.form->close();
+    }
+    UserSettings user(data.path(), QStringLiteral("000"));
+    EXPECT_FALSE(user.get(userkey::Toolbar));
+    EXPECT_FALSE(user.get(userkey::GroupList));
+    EXPECT_EQ(user.get(userkey::LastOpenGroup), QStringLiteral("Gone Group"));
+    EXPECT_EQ(user.get(userkey::LastBackup), 2);
+    EXPECT_TRUE(user.get(userkey::OpenMaintainUsers));
+    EXPECT_TRUE(user.get(userkey::OpenMenuSecurity));
+    EXPECT_FALSE(user.get(userkey::OpenCarriers));
+    EXPECT_FALSE(user.placement(QStringLiteral("MainForm")).isEmpty());
+    EXPECT_EQ(GlobalSettings(data.path()).programVersion(), QStringLiteral("7.50"));
+
+    ScriptedMessages messages;
+    ProgramRun again(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    EXPECT_FALSE(again.form->globalState().FirstRun);
+    EXPECT_FALSE(again.action("MnuToolbar")->isChecked());
+    EXPECT_FALSE(again.action("MnuGroupSelector")->isChecked());
+    EXPECT_FALSE(again.form->groupTree()->isVisible());
+    EXPECT_TRUE(again.form->findChildForm(QStringLiteral("FrmUsers")));
+    EXPECT_TRUE(again.form->findChildForm(QStringLiteral("FrmSecurity")));
+    EXPECT_TRUE(CurrentGroupName.isEmpty()) << "a group no longer in the table opens none";
+    again.form->close();
+    EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), 3);
+}
+
+TEST(Startup, ReopenOrderAndAuditWarning)
+{
+    EXPECT_EQ(ReopenForms(QStringLiteral("StaffNotesMaintainUsersCarriers")),
+              (QStringList{QStringLiteral("FrmUsers"), QStringLiteral("FrmCarriers"), QStringLiteral("FrmStaffNotes")}));
+    TestDataFolder data;
+    GlobalSettings global(data.path());
+    EXPECT_FALSE(AuditSizeWarningDue(global, QStringLiteral("000"), 200000)) << "audit trail off";
+    global.set(globalkey::AuditTrailOn, true);
+    global.set(globalkey::AuditWarnSize, QStringLiteral("10"));
+    EXPECT_TRUE(AuditSizeWarningDue(global, QStringLiteral("000"), 11));
+    EXPECT_FALSE(AuditSizeWarningDue(global, QStringLiteral("000"), 10));
+    EXPECT_FALSE(AuditSizeWarningDue(global, QStringLiteral("001"), 11)) << "only user 000";
+    EXPECT_TRUE(IsVersionLower(QStringLiteral("7.0"), QStringLiteral("7.50")));
+    EXPECT_FALSE(IsVersionLower(QStringLiteral("7.5"), QStringLiteral("7.50")));
+}
