@@ -28,6 +28,10 @@ qvr_install_deps() {
 qvr_build() {
     local dir=$1
     shift
+    # Relative paths and PCH-friendly settings let clones in other folders share the cache.
+    export CCACHE_BASEDIR="$QVR_ROOT"
+    export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    export CCACHE_NOHASHDIR=1
     cmake -S "$QVR_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" || return 1
     cmake --build "$dir" --parallel "$(nproc)" || return 1
 }
