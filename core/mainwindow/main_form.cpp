@@ -2,8 +2,10 @@
 
 #include "about.h"
 
+#include "admin/carriers.h"
 #include "admin/login.h"
 #include "admin/menu_access.h"
+#include "admin/numbered_list.h"
 #include "admin/security.h"
 #include "admin/session_user.h"
 #include "admin/sign_in.h"
@@ -220,9 +222,9 @@ void TMainFormQVR::createActions()
     command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [] {}, later);
     command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
     command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
-    command("MnuPayers", QStringLiteral("Payers..."), QStringLiteral("8"), [] {}, later);
-    command("MnuDenialTypes", QStringLiteral("Denial Types..."), QStringLiteral("14"), [] {}, later);
-    command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QStringLiteral("20"), [] {}, later);
+    command("MnuPayers", QStringLiteral("Payers..."), QStringLiteral("8"), [this] { PayersClick(); });
+    command("MnuDenialTypes", QStringLiteral("Denial Types..."), QStringLiteral("14"), [this] { DenialTypesClick(); });
+    command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QStringLiteral("20"), [this] { PayerGroupsClick(); });
     command("MnuReasonCodes", QStringLiteral("ANSI Reason Codes..."), QStringLiteral("21"), [] {}, later);
     command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QStringLiteral("22"), [] {}, later);
     command("MnuViewGroups", QStringLiteral("Account Groups..."), QStringLiteral("8"), [] {}, later);
@@ -605,6 +607,21 @@ void TMainFormQVR::MenuSecurityClick()
                     [this] { return new TFrmSecurity(*DM1()->TblMenu, userSettingsFile()); });
 }
 
+void TMainFormQVR::PayersClick()
+{
+    OpenSingleChild(QStringLiteral("FrmCarriers"), [] { return new TFrmCarriers(DM1()->AdsConnection1); });
+}
+
+void TMainFormQVR::DenialTypesClick()
+{
+    OpenSingleChild(QStringLiteral("FrmDenialTypes"), [] { return new TFrmDenialTypes(DM1()->AdsConnection1); });
+}
+
+void TMainFormQVR::PayerGroupsClick()
+{
+    OpenSingleChild(QStringLiteral("FrmPayorGroups"), [] { return new TFrmPayorGroups(DM1()->AdsConnection1); });
+}
+
 void TMainFormQVR::ReopenScreens()
 {
     const QHash<QString, QString> commands{
@@ -615,6 +632,7 @@ void TMainFormQVR::ReopenScreens()
         {QStringLiteral("FrmMasterLetter"), QStringLiteral("MnuMasterLetters")},
         {QStringLiteral("FrmCarriers"), QStringLiteral("MnuPayers")},
         {QStringLiteral("FrmDenialTypes"), QStringLiteral("MnuDenialTypes")},
+        {QStringLiteral("FrmPayorGroups"), QStringLiteral("MnuPayerGroups")},
         {QStringLiteral("FrmForms"), QStringLiteral("MnuPrintForms")},
         {QStringLiteral("FrmReportCenter"), QStringLiteral("MnuReportCenter")},
         {QStringLiteral("FrmResourceCenter"), QStringLiteral("MnuResourceCenter")},

@@ -70,6 +70,10 @@ public:
 public Q_SLOTS:
     void MaintainUsersClick();
     void MenuSecurityClick();
+    // The access check is the command's; these open or raise the window.
+    void PayersClick();
+    void DenialTypesClick();
+    void PayerGroupsClick();
     void AboutClick();
     void HelpClick();
     void OpenSelectedGroupClick();

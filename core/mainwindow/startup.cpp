@@ -70,9 +70,9 @@ bool ReplaceUpdater(const QString& programFolder, int waitMs)
     return QFile::rename(waiting, folder + QStringLiteral("qvrupd.exe"));
 }
 
-const std::array<ReopenEntry, 12>& ReopenTable()
+const std::array<ReopenEntry, 13>& ReopenTable()
 {
-    static const std::array<ReopenEntry, 12> table{{
+    static const std::array<ReopenEntry, 13> table{{
         {userkey::OpenMaintainGroups, "FrmAccountGroups"},
         {userkey::OpenMaintainUsers, "FrmUsers"},
         {userkey::OpenMenuSecurity, "FrmSecurity"},
@@ -80,6 +80,7 @@ const std::array<ReopenEntry, 12>& ReopenTable()
         {userkey::OpenMasterLetters, "FrmMasterLetter"},
         {userkey::OpenCarriers, "FrmCarriers"},
         {userkey::OpenDenialTypes, "FrmDenialTypes"},
+        {userkey::OpenPayerGroups, "FrmPayorGroups"},
         {userkey::OpenForms, "FrmForms"},
         {userkey::OpenReportCenter, "FrmReportCenter"},
         {userkey::OpenResourceCenter, "FrmResourceCenter"},

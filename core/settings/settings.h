@@ -198,14 +198,16 @@ inline constexpr BoolKey<UserFile> OpenAuditTrail{"OpenScreens", "AuditTrail", f
 inline constexpr BoolKey<UserFile> OpenMasterLetters{"OpenScreens", "MasterLetters", false};
 inline constexpr BoolKey<UserFile> OpenCarriers{"OpenScreens", "Carriers", false};
 inline constexpr BoolKey<UserFile> OpenDenialTypes{"OpenScreens", "DenialTypes", false};
+inline constexpr BoolKey<UserFile> OpenPayerGroups{"OpenScreens", "PayerGroups", false};
 inline constexpr BoolKey<UserFile> OpenForms{"OpenScreens", "Forms", false};
 inline constexpr BoolKey<UserFile> OpenReportCenter{"OpenScreens", "ReportCenter", false};
 inline constexpr BoolKey<UserFile> OpenResourceCenter{"OpenScreens", "ResourceCenter", false};
 inline constexpr BoolKey<UserFile> OpenDashboard{"OpenScreens", "Dashboard", false};
 inline constexpr BoolKey<UserFile> OpenStaffNotes{"OpenScreens", "StaffNotes", false};
-inline constexpr std::array<BoolKey<UserFile>, 12> OpenScreens{
-    OpenMaintainGroups, OpenMaintainUsers, OpenMenuSecurity, OpenAuditTrail,     OpenMasterLetters, OpenCarriers,
-    OpenDenialTypes,    OpenForms,         OpenReportCenter, OpenResourceCenter, OpenDashboard,     OpenStaffNotes};
+inline constexpr std::array<BoolKey<UserFile>, 13> OpenScreens{
+    OpenMaintainGroups, OpenMaintainUsers, OpenMenuSecurity,   OpenAuditTrail, OpenMasterLetters,
+    OpenCarriers,       OpenDenialTypes,   OpenPayerGroups,    OpenForms,      OpenReportCenter,
+    OpenResourceCenter, OpenDashboard,     OpenStaffNotes};
 
 // [Queue]: account filter; for the booleans true means the criterion is not used.
 inline constexpr BoolKey<UserFile> QueueFUDateType{"Queue", "FUDateType", true};

@@ -34,8 +34,9 @@ public:
 
     // A shared handle on the file at `path` (an existing file). Tables on one file share it.
     std::shared_ptr<SqliteDb> acquire(const QString& path, QString* error);
-    // Forgets the handle of a file (after it was replaced or rebuilt); tables that
-    // still hold it keep it until they close.
+    // Forgets the handle of a file: after it was replaced or rebuilt, and before it is
+    // deleted (work copies), so no descriptor keeps a deleted file's space. Tables that
+    // still hold the handle keep it until they close.
     void release(const QString& path);
 
 private:

@@ -218,3 +218,37 @@ TEST(Startup, ReopenOrderAndAuditWarning)
     EXPECT_TRUE(IsVersionLower(QStringLiteral("7.0"), QStringLiteral("7.50")));
     EXPECT_FALSE(IsVersionLower(QStringLiteral("7.5"), QStringLiteral("7.50")));
 }
+
+TEST(Startup, ReferenceListsOpenOnceAndReopen)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    const QStringList forms{QStringLiteral("FrmCarriers"), QStringLiteral("FrmPayorGroups"),
+                            QStringLiteral("FrmDenialTypes")};
+    {
+        ScriptedMessages messages;
+        ProgramRun run(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        for (const char* command : {"MnuPayers", "MnuPayerGroups", "MnuDenialTypes", "MnuPayers"}) {
+            ASSERT_TRUE(run.action(command)->isEnabled()) << command;
+            run.action(command)->trigger();
+        }
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 3) << "single instances";
+        for (const QString& form : forms)
+            EXPECT_TRUE(run.form->findChildForm(form)) << form.toStdString();
+        EXPECT_FALSE(run.form->unavailableCommands().contains(QStringLiteral("Payer Groups...")));
+        run.form->close();
+    }
+    UserSettings user(data.path(), QStringLiteral("000"));
+    EXPECT_TRUE(user.get(userkey::OpenCarriers));
+    EXPECT_TRUE(user.get(userkey::OpenDenialTypes));
+    EXPECT_TRUE(user.get(userkey::OpenPayerGroups));
+    EXPECT_FALSE(user.placement(QStringLiteral("PayorGroups")).isEmpty());
+
+    ScriptedMessages messages;
+    ProgramRun again(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    for (const QString& form : forms)
+        EXPECT_TRUE(again.form->findChildForm(form)) << form.toStdString();
+    again.form->close();
+}
