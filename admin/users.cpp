@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -113,7 +114,13 @@ TFrmUsers::TFrmUsers(Connection& connection, QWidget* parent) : QWidget(parent),
     GridUsers->verticalHeader()->hide();
     GridUsers->horizontalHeader()->setStretchLastSection(true);
     connect(GridUsers, &QTableView::doubleClicked, this, &TFrmUsers::BtnPropertiesClick);
-    connect(GridUsers, &QTableView::activated, this, &TFrmUsers::BtnPropertiesClick);
+    // Enter opens Properties too. Not through QTableView::activated: a double-click
+    // emits that as well, and the dialog would open twice.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), GridUsers);
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, &TFrmUsers::BtnPropertiesClick);
+    }
 
     BtnNew = new QPushButton(QStringLiteral("&New..."), this);
     BtnNew->setObjectName(QStringLiteral("BtnNew"));
