@@ -5,6 +5,8 @@
 #include "core/services/message_service.h"
 #include "core/storage/table_files.h"
 
+#include "core/frame/qvr_dialog.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -72,14 +74,7 @@ TFrmCarrierProps::TFrmCarrierProps(Table& payers, QWidget* parent) : TQVRDialog(
     row(QStringLiteral("&E-Mail:"), EdEmail);
     row(QStringLiteral("&User Field 1:"), EdUserField1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, &TFrmCarrierProps::BtnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this, [this] { BtnOKClick(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

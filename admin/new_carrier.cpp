@@ -4,6 +4,8 @@
 
 #include "core/services/message_service.h"
 
+#include "core/frame/qvr_dialog.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -26,14 +28,7 @@ TFrmNewCarrier::TFrmNewCarrier(Table& payers, QWidget* parent) : TQVRDialog(pare
     auto* form = new QFormLayout;
     form->addRow(idLabel, EdPayerId);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, &TFrmNewCarrier::BtnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this, [this] { BtnOKClick(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);

@@ -4,6 +4,8 @@
 
 #include "core/services/message_service.h"
 
+#include "core/frame/qvr_dialog.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -38,14 +40,7 @@ TFrmNewUser::TFrmNewUser(Table& users, QWidget* parent) : TQVRDialog(parent), m_
     form->addRow(noLabel, EdUserNo);
     form->addRow(nameLabel, EdUserName);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, &TFrmNewUser::BtnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this, [this] { BtnOKClick(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

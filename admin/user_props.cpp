@@ -4,6 +4,8 @@
 
 #include "core/services/message_service.h"
 
+#include "core/frame/qvr_dialog.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -81,14 +83,7 @@ TFrmUserProps::TFrmUserProps(Table& users, QWidget* parent) : TQVRDialog(parent)
     row(QStringLiteral("Pass&word:"), EdPassword);
     row(QStringLiteral("&E-Mail:"), EdEmail);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, &TFrmUserProps::BtnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox* buttons = okCancelButtons(this, [this] { BtnOKClick(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -1,5 +1,7 @@
 #include "qvr_dialog.h"
 
+#include <QPushButton>
+
 #include "process_state.h"
 
 TQVRDialog::TQVRDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
@@ -7,4 +9,17 @@ TQVRDialog::TQVRDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent,
 void TQVRDialog::done(int result)
 {
     QDialog::done(qvr::ClosingDown ? QDialog::Rejected : result);
+}
+
+QDialogButtonBox* okCancelButtons(QDialog* dialog, std::function<void()> onOk)
+{
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, std::move(onOk));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return buttons;
 }
