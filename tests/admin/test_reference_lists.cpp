@@ -254,26 +254,15 @@ TEST(PayersWindow, FindPropertiesAndDelete)
               QString());
     EXPECT_EQ(window.table().state(), Table::State::Browse);
 
-    // A double-click opens Properties once; OK stores the change. Every dialog that shows
-    // up is answered, so a second opening is counted rather than left hanging.
-    int opened = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&opened] {
-        QWidget* props = QApplication::activeModalWidget();
-        if (!props || props->objectName() != QStringLiteral("FrmCarrierProps") || !props->isVisible())
-            return;
-        ++opened;
-        props->findChild<QLineEdit*>(QStringLiteral("EdPhone"))->setText(QStringLiteral("555-0100"));
-        button(props, "BtnOK")->click();
-    });
-    answer.start(20);
-    const QPoint cell = grid->visualRect(grid->currentIndex()).center();
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::qWait(200);
-    answer.stop();
-    EXPECT_EQ(opened, 1);
+    // A double-click opens Properties once; OK stores the change.
+    {
+        ModalCounter props(QStringLiteral("FrmCarrierProps"), [](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("EdPhone"))->setText(QStringLiteral("555-0100"));
+            button(dialog, "BtnOK")->click();
+        });
+        doubleClickCurrentCell(grid);
+        EXPECT_EQ(props.count(), 1);
+    }
     EXPECT_EQ(carriersSql(data, QStringLiteral("SELECT PHONE FROM Carriers WHERE CARRIER='P290'")).toString(),
               QStringLiteral("555-0100"));
 

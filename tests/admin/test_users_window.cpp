@@ -147,30 +147,16 @@ TEST(UsersWindow, DoubleClickAndEnterOpenPropertiesOnce)
     ASSERT_NE(grid, nullptr);
     grid->setCurrentIndex(grid->model()->index(0, 0));
 
-    // Every Properties dialog that shows up is counted and cancelled, so a second
-    // opening shows as a count of two rather than a hang.
-    int opened = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&opened] {
-        QWidget* props = QApplication::activeModalWidget();
-        if (!props || props->objectName() != QStringLiteral("FrmUserProps") || !props->isVisible())
-            return;
-        ++opened;
-        props->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
+    ModalCounter props(QStringLiteral("FrmUserProps"), [](QWidget* dialog) {
+        dialog->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
     });
-    answer.start(20);
-    const QPoint cell = grid->visualRect(grid->currentIndex()).center();
-    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
-    QTest::qWait(200);
-    EXPECT_EQ(opened, 1);
+    doubleClickCurrentCell(grid);
+    EXPECT_EQ(props.count(), 1);
     // Enter is a shortcut of the grid, which acts in the active window only.
     users.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&users));
     grid->setFocus();
     QTest::keyClick(grid, Qt::Key_Return);
     QTest::qWait(200);
-    answer.stop();
-    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(props.count(), 2);
 }
