@@ -1,5 +1,7 @@
 #include "process_state.h"
 
+#include "process_signals.h"
+
 namespace qvr {
 
 bool OpenFailed = false;
@@ -13,6 +15,7 @@ void ResetProcessState()
     ClosingDown = false;
     CurrentGroupName.clear();
     CurrentGroupNo = 0;
+    Hipaa = HipaaSettings();
 }
 
 } // namespace qvr

@@ -12,6 +12,7 @@
 #include "admin/users.h"
 
 #include "core/data_module.h"
+#include "core/frame/process_signals.h"
 #include "core/frame/process_state.h"
 #include "core/frame/qvr_place.h"
 #include "core/services/message_service.h"
@@ -113,6 +114,14 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(10000);
+    // The inactivity lock's timer runs only while AutoTerminate is set; a saved
+    // configuration switches it at once.
+    connect(&processSignals(), &ProcessSignals::hipaaChanged, this, [this] {
+        if (Hipaa.AutoTerminate)
+            Timer1->start();
+        else
+            Timer1->stop();
+    });
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
     Placement1->setEntry(QString::fromLatin1(placemententry::MainForm));
@@ -167,6 +176,8 @@ bool TMainFormQVR::runCreationSteps(const StartOptions& options)
     // The per-user files live in Users/; a new data folder does not have it yet.
     QDir(dataFolder).mkpath(QStringLiteral("Users"));
     m_global = ReadGlobalStart(dataFolder, QDateTime::currentDateTime());
+    ApplyHipaaSettings({GlobalSettings(dataFolder).get(globalkey::AuditTrailOn), m_global.MaxInactiveTime,
+                        m_global.AutoTerminate});
 
     dm->closeSharedTables();
     dm->AdsConnection1 = Connection();
