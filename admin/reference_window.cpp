@@ -26,7 +26,7 @@ TReferenceListWindow::TReferenceListWindow(Connection& connection, const Setup& 
     m_table.setObjectName(setup.tableName);
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setIniFileName(UserSettings::filePath(connection.dataFolder(), SessionUser.UserNo));
+    Placement1->setIniFileName(UserSettings::filePath(connection.dataFolder(), SessionSettingsNo()));
     Placement1->setEntry(setup.placementEntry);
 
     m_model = new ReferenceListModel(setup.columns, this);

@@ -10,11 +10,17 @@ struct TSessionUser {
     int UserLevel = 10;
     QString UserName;
     QString UserTitle;
+    // The user whose settings file the session uses: the one who signed in, also when the
+    // setup wizard then makes the session run as another user. Empty before sign-in.
+    QString SettingsNo;
 };
 
 inline constexpr int kAdministratorLevel = 10;
 inline constexpr const char* kAdministratorNo = "000";
 
 extern TSessionUser SessionUser;
+
+// The user number that names the session's settings file.
+inline QString SessionSettingsNo() { return SessionUser.SettingsNo.isEmpty() ? SessionUser.UserNo : SessionUser.SettingsNo; }
 
 } // namespace qvr

@@ -88,7 +88,7 @@ TFrmUsers::TFrmUsers(Connection& connection, QWidget* parent) : QWidget(parent),
     TblUsers.setObjectName(QStringLiteral("TblUsers"));
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setIniFileName(UserSettings::filePath(connection.dataFolder(), SessionUser.UserNo));
+    Placement1->setIniFileName(UserSettings::filePath(connection.dataFolder(), SessionSettingsNo()));
     Placement1->setEntry(QStringLiteral("Users"));
 
     auto* findLabel = new QLabel(QStringLiteral("&Find User Number:"), this);

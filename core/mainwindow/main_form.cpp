@@ -7,6 +7,7 @@
 #include "admin/menu_access.h"
 #include "admin/numbered_list.h"
 #include "admin/security.h"
+#include "admin/setup.h"
 #include "admin/session_user.h"
 #include "admin/sign_in.h"
 #include "admin/users.h"
@@ -440,7 +441,8 @@ void TMainFormQVR::FormShow()
     }
     TDM1* dm = DM1();
     const QString dataFolder = dm->AdsConnection1.dataFolder();
-    UserSettings user(dataFolder, SessionUser.UserNo);
+    SessionUser.SettingsNo = SessionUser.UserNo;
+    UserSettings user(dataFolder, SessionSettingsNo());
     m_userScreens = LoadUserSettings(user, userkey::GroupViewWidth.defaultValue);
     m_splitter->setSizes({m_userScreens.GroupViewWidth, qMax(100, width() - m_userScreens.GroupViewWidth)});
     m_actions.value(QStringLiteral("MnuToolbar"))->setChecked(m_userScreens.Toolbar);
@@ -452,7 +454,7 @@ void TMainFormQVR::FormShow()
         IncreaseLogins(*dm->TblUsers);
     m_adminMenu->setEnabled(SessionUser.UserLevel == kAdministratorLevel);
 
-    Placement1->setIniFileName(UserSettings::filePath(dataFolder, SessionUser.UserNo));
+    Placement1->setIniFileName(UserSettings::filePath(dataFolder, SessionSettingsNo()));
     if (m_userScreens.NewUserProfile || m_global.FirstRun)
         setWindowState(windowState() | Qt::WindowMaximized);
     else
@@ -460,6 +462,17 @@ void TMainFormQVR::FormShow()
     QCoreApplication::processEvents();
     ToolBarMain->show();
     ToolBarMain->setVisible(m_userScreens.Toolbar);
+
+    if (m_global.FirstRun) {
+        TFrmSetup setup(*dm->TblConfig, *dm->TblUsers, this);
+        setup.exec();
+        if (OpenFailed) {
+            failStart();
+            return;
+        }
+        setUserPanel();
+        m_adminMenu->setEnabled(SessionUser.UserLevel == kAdministratorLevel);
+    }
 
     RestoreLastGroup();
     OpenAccountCenter(CurrentGroupName);
@@ -496,7 +509,7 @@ bool TMainFormQVR::StartUpSignIn()
 void TMainFormQVR::RestoreLastGroup()
 {
     TDM1* dm = DM1();
-    UserSettings user(dm->AdsConnection1.dataFolder(), SessionUser.UserNo);
+    UserSettings user(dm->AdsConnection1.dataFolder(), SessionSettingsNo());
     const QString name = user.get(userkey::LastOpenGroup);
     CurrentGroupName.clear();
     CurrentGroupNo = 0;
@@ -515,7 +528,7 @@ QString TMainFormQVR::panelText(int panel) const { return m_panels.value(panel) 
 QString TMainFormQVR::userSettingsFile() const
 {
     TDM1* dm = DM1();
-    return dm ? UserSettings::filePath(dm->AdsConnection1.dataFolder(), SessionUser.UserNo) : QString();
+    return dm ? UserSettings::filePath(dm->AdsConnection1.dataFolder(), SessionSettingsNo()) : QString();
 }
 
 QStringList TMainFormQVR::unavailableCommands() const { return m_unavailable; }
@@ -734,7 +747,7 @@ void TMainFormQVR::ExitSequence()
             if (sub->widget())
                 state.OpenForms.append(sub->widget()->objectName());
         }
-        UserSettings user(dm->AdsConnection1.dataFolder(), SessionUser.UserNo);
+        UserSettings user(dm->AdsConnection1.dataFolder(), SessionSettingsNo());
         lastBackup = SaveExitSettings(user, state);
     }
     m_session.release();
@@ -750,7 +763,7 @@ void TMainFormQVR::ExitSequence()
     // that cannot be made, so the counter keeps counting until it can.
     if (save && m_backupAvailable && BackupReminderDue(lastBackup)) {
         confirm(QStringLiteral("Would you like to make a backup of your data now?"));
-        UserSettings(dm->AdsConnection1.dataFolder(), SessionUser.UserNo).set(userkey::LastBackup, 0);
+        UserSettings(dm->AdsConnection1.dataFolder(), SessionSettingsNo()).set(userkey::LastBackup, 0);
     }
     if (save)
         Placement1->SavePlacement();

@@ -7,6 +7,7 @@
 #include "core/data_module.h"
 #include "core/frame/process_state.h"
 #include "core/storage/table_files.h"
+#include "admin/admin_test_util.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
 #include "support/scripted_dialogs.h"
@@ -15,7 +16,9 @@
 #include <QAction>
 #include <QFile>
 #include <QMdiArea>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolBar>
@@ -37,14 +40,20 @@ struct ProgramFolder {
     QString path() const { return dir.path() + u'/'; }
 };
 
-// One run of the program: data module, main window, shown; ended by close().
+void cancelWizard(QWidget* wizard) { wizard->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click(); }
+
+// One run of the program: data module, main window, shown; ended by close(). The setup
+// wizard of a first start is answered by `wizard` (cancelled unless told otherwise).
 struct ProgramRun {
     TDM1 dm;
+    std::unique_ptr<ModalCounter> wizards;
     std::unique_ptr<TMainFormQVR> form;
-    ProgramRun(const QString& programFolder, const QString& dataFolder)
+    ProgramRun(const QString& programFolder, const QString& dataFolder,
+               std::function<void(QWidget*)> wizard = cancelWizard)
     {
         ResetProcessState();
         SessionUser = TSessionUser();
+        wizards = std::make_unique<ModalCounter>(QStringLiteral("FrmSetup"), std::move(wizard));
         form = std::make_unique<TMainFormQVR>(TMainFormQVR::StartOptions{programFolder, dataFolder});
         if (!OpenFailed)
             form->show();
@@ -141,9 +150,10 @@ TEST(Startup, SingleAdministratorStartsWithoutDialog)
 {
     ProgramFolder program;
     TestDataFolder data;
-    ScriptedMessages messages; // any message or dialog would fail here
+    ScriptedMessages messages; // any message would fail here
     ProgramRun run(program.path(), data.path());
     ASSERT_FALSE(OpenFailed);
+    EXPECT_EQ(run.wizards->count(), 1) << "the first start's setup wizard is the only dialog";
     EXPECT_EQ(run.form->panelText(2), QStringLiteral("User: Administrator"));
     EXPECT_EQ(SessionUser.UserNo, QStringLiteral("000"));
     EXPECT_EQ(SessionUser.UserLevel, 10);
@@ -168,6 +178,7 @@ TEST(Startup, SettingsWrittenAtExitAndReadBack)
         ProgramRun run(program.path(), data.path());
         ASSERT_FALSE(OpenFailed);
         EXPECT_TRUE(run.form->globalState().FirstRun);
+        EXPECT_EQ(run.wizards->count(), 1);
         run.action("MnuToolbar")->trigger();
         run.action("MnuGroupSelector")->trigger();
         run.form->MaintainUsersClick();
@@ -193,6 +204,7 @@ TEST(Startup, SettingsWrittenAtExitAndReadBack)
     ProgramRun again(program.path(), data.path());
     ASSERT_FALSE(OpenFailed);
     EXPECT_FALSE(again.form->globalState().FirstRun);
+    EXPECT_EQ(again.wizards->count(), 0) << "the wizard belongs to the first start only";
     EXPECT_FALSE(again.action("MnuToolbar")->isChecked());
     EXPECT_FALSE(again.action("MnuGroupSelector")->isChecked());
     EXPECT_FALSE(again.form->groupTree()->isVisible());
@@ -251,4 +263,29 @@ TEST(Startup, ReferenceListsOpenOnceAndReopen)
     for (const QString& form : forms)
         EXPECT_TRUE(again.form->findChildForm(form)) << form.toStdString();
     again.form->close();
+}
+
+TEST(Startup, FirstStartWizardMakesTheAdministrator)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    ScriptedMessages messages;
+    ProgramRun run(program.path(), data.path(), [](QWidget* wizard) {
+        wizard->findChild<QLineEdit*>(QStringLiteral("EdInitials"))->setText(QStringLiteral("JDS"));
+        wizard->findChild<QLineEdit*>(QStringLiteral("EdName"))->setText(QStringLiteral("Jane Smith"));
+        auto* next = wizard->findChild<QPushButton*>(QStringLiteral("BtnNext"));
+        next->click();
+        wizard->findChild<QLineEdit*>(QStringLiteral("EdFacility"))->setText(QStringLiteral("Mercy Clinic"));
+        next->click();
+    });
+    ASSERT_FALSE(OpenFailed);
+    EXPECT_EQ(run.wizards->count(), 1);
+    EXPECT_EQ(SessionUser.UserNo, QStringLiteral("JDS"));
+    EXPECT_EQ(run.form->panelText(2), QStringLiteral("User: Jane Smith"));
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("config.adt")), QStringLiteral("SELECT NAME FROM Config")).toString(),
+              QStringLiteral("Mercy Clinic"));
+    run.form->close();
+    // The session kept the settings file of the user who signed in.
+    EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), 2);
+    EXPECT_FALSE(QFile::exists(UserSettings::filePath(data.path(), QStringLiteral("JDS"))));
 }

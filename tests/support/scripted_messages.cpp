@@ -69,6 +69,12 @@ ScriptedMessages& ScriptedMessages::expect(MsgKind kind, const QString& text, Ms
     return *this;
 }
 
+ScriptedMessages& ScriptedMessages::expectStartsWith(MsgKind kind, const QString& start, MsgAnswer answer)
+{
+    m_expected.append({kind, start, answer, true});
+    return *this;
+}
+
 void ScriptedMessages::verify()
 {
     for (const Expected& e : m_expected)
@@ -83,7 +89,7 @@ MsgAnswer ScriptedMessages::show(MsgKind kind, const QString& text, MsgButtons b
         return safeAnswer(buttons);
     }
     const Expected next = m_expected.takeFirst();
-    if (next.kind != kind || next.text != text) {
+    if (next.kind != kind || (next.prefix ? !text.startsWith(next.text) : next.text != text)) {
         ADD_FAILURE() << "Expected " << kindName(next.kind) << " message \"" << next.text.toStdString() << "\"\n"
                       << "     got " << kindName(kind) << " message \"" << text.toStdString() << '"';
         return safeAnswer(buttons);

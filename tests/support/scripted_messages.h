@@ -23,6 +23,8 @@ public:
 
     // The answer must be one of the buttons the message offers.
     ScriptedMessages& expect(MsgKind kind, const QString& text, MsgAnswer answer = MsgAnswer::Ok);
+    // For messages that end with text from elsewhere (a storage error).
+    ScriptedMessages& expectStartsWith(MsgKind kind, const QString& start, MsgAnswer answer = MsgAnswer::Ok);
     // Fails the test for the expectations not met so far and forgets them.
     void verify();
     qsizetype pending() const { return m_expected.size(); }
@@ -34,6 +36,7 @@ private:
         MsgKind kind;
         QString text;
         MsgAnswer answer;
+        bool prefix = false;
     };
     QList<Expected> m_expected;
     MessageService* m_previous;
