@@ -189,7 +189,8 @@ void TFrmGovtInfo::closeEvent(QCloseEvent* event)
         saveInfo(true);
     } else if (!saveInfo()) {
         const QString agency = CmBxEntity->itemText(m_shown);
-        if (confirm(QStringLiteral("The changes to %1 could not be saved. Close the window and lose them?").arg(agency)) !=
+        if (confirm(
+                QStringLiteral("The changes to %1 could not be saved. Close the window and lose them?").arg(agency)) !=
             MsgAnswer::Yes) {
             event->ignore();
             return;

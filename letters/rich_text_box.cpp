@@ -126,7 +126,8 @@ void RichTextBox::buildFormatBar()
     m_alignCenter = makeButton("AlignCenterButton", tr("Center"), tr("Center text"), false, false, false);
     m_alignRight = makeButton("AlignRightButton", tr("Right"), tr("Right justify text"), false, false, false);
     m_formatBar->addSeparator();
-    m_hyperlink = makeButton("HyperlinkButton", tr("Link"), tr("Make the selected text a hyperlink"), false, false, true);
+    m_hyperlink =
+        makeButton("HyperlinkButton", tr("Link"), tr("Make the selected text a hyperlink"), false, false, true);
     m_hyperlink->setCheckable(false);
 
     connect(m_normal, &QToolButton::clicked, this, [this] {

@@ -15,7 +15,13 @@ DesktopService* g_desktop = &g_shellOpen;
 
 } // namespace
 
-DesktopService& desktopService() { return *g_desktop; }
-void setDesktopService(DesktopService* service) { g_desktop = service ? service : &g_shellOpen; }
+DesktopService& desktopService()
+{
+    return *g_desktop;
+}
+void setDesktopService(DesktopService* service)
+{
+    g_desktop = service ? service : &g_shellOpen;
+}
 
 } // namespace qvr

@@ -40,8 +40,9 @@ QStringList agencyNames(TestDataFolder& data)
     Table agencies(&data.connection());
     EXPECT_TRUE(OpenAgencies(agencies));
     agencies.close();
-    return sqlValue(agenciesFile(data),
-                    QStringLiteral("SELECT group_concat(AGENCY, '|') FROM (SELECT AGENCY FROM Agencies ORDER BY AGENCY)"))
+    return sqlValue(
+               agenciesFile(data),
+               QStringLiteral("SELECT group_concat(AGENCY, '|') FROM (SELECT AGENCY FROM Agencies ORDER BY AGENCY)"))
         .toString()
         .split(u'|');
 }
