@@ -3,8 +3,12 @@
 #include "letters/rtf_reader.h"
 #include "letters/rtf_writer.h"
 
+#include "core/frame/qvr_dialog.h"
+
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -109,6 +113,8 @@ void RichTextBox::buildFormatBar()
     m_formatBar->addWidget(m_fontSize);
     m_formatBar->addSeparator();
 
+    m_normal = makeButton("NormalButton", tr("N"), tr("Remove bold, italic and underline"), false, false, false);
+    m_normal->setCheckable(false);
     m_bold = makeButton("BoldButton", tr("B"), tr("Bold selected text"), true, false, false);
     m_bold->setShortcut(QKeySequence::Bold);
     m_italic = makeButton("ItalicButton", tr("I"), tr("Italicize selected text"), false, true, false);
@@ -119,6 +125,19 @@ void RichTextBox::buildFormatBar()
     m_alignLeft = makeButton("AlignLeftButton", tr("Left"), tr("Left justify text"), false, false, false);
     m_alignCenter = makeButton("AlignCenterButton", tr("Center"), tr("Center text"), false, false, false);
     m_alignRight = makeButton("AlignRightButton", tr("Right"), tr("Right justify text"), false, false, false);
+    m_formatBar->addSeparator();
+    m_hyperlink =
+        makeButton("HyperlinkButton", tr("Link"), tr("Make the selected text a hyperlink"), false, false, true);
+    m_hyperlink->setCheckable(false);
+
+    connect(m_normal, &QToolButton::clicked, this, [this] {
+        QTextCharFormat f;
+        f.setFontWeight(QFont::Normal);
+        f.setFontItalic(false);
+        f.setFontUnderline(false);
+        mergeFormat(f);
+    });
+    connect(m_hyperlink, &QToolButton::clicked, this, &RichTextBox::insertHyperlink);
 
     connect(m_bold, &QToolButton::clicked, this, [this](bool on) {
         QTextCharFormat f;
@@ -161,6 +180,54 @@ void RichTextBox::mergeFormat(const QTextCharFormat& format)
         cursor.select(QTextCursor::WordUnderCursor);
     cursor.mergeCharFormat(format);
     m_area->mergeCurrentCharFormat(format);
+    m_area->setFocus();
+}
+
+void RichTextBox::insertHyperlink()
+{
+    if (!isEditable())
+        return;
+    TQVRDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("FrmHyperlink"));
+    dialog.setWindowTitle(tr("Hyperlink"));
+    auto* address = new QLineEdit(m_area->textCursor().charFormat().anchorHref(), &dialog);
+    address->setObjectName(QStringLiteral("EdAddress"));
+    auto* label = new QLabel(tr("&Address:"), &dialog);
+    label->setBuddy(address);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(label);
+    layout->addWidget(address);
+    layout->addWidget(okCancelButtons(&dialog, [&dialog] { dialog.accept(); }));
+    dialog.setMinimumWidth(360);
+    if (dialog.exec() == QDialog::Accepted)
+        applyLink(address->text().trimmed());
+}
+
+void RichTextBox::applyLink(const QString& address)
+{
+    QTextCharFormat f;
+    f.setAnchor(!address.isEmpty());
+    f.setAnchorHref(address);
+    f.setFontUnderline(!address.isEmpty());
+    f.setForeground(address.isEmpty() ? m_area->palette().text() : QBrush(QColor(0, 0, 255)));
+    QTextCursor cursor = m_area->textCursor();
+    if (!cursor.hasSelection())
+        cursor.select(QTextCursor::WordUnderCursor);
+    if (cursor.hasSelection()) {
+        cursor.mergeCharFormat(f);
+    } else if (!address.isEmpty()) {
+        QTextCharFormat linked = cursor.charFormat();
+        linked.merge(f);
+        cursor.insertText(address, linked);
+        // Typing on after the new link writes plain text.
+        QTextCharFormat plain = cursor.charFormat();
+        plain.setAnchor(false);
+        plain.setAnchorHref(QString());
+        plain.setFontUnderline(false);
+        plain.setForeground(m_area->palette().text());
+        m_area->setTextCursor(cursor);
+        m_area->setCurrentCharFormat(plain);
+    }
     m_area->setFocus();
 }
 

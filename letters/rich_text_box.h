@@ -39,6 +39,12 @@ public:
     QTextDocument* document() const;
     QTextEdit* textArea() const;
 
+    // Asks for a link address ("FrmHyperlink") and applies it with applyLink.
+    void insertHyperlink();
+    // Makes the selection (or the word at the cursor) a link to `address`, or plain text
+    // again when the address is empty; with no word there, inserts the address itself.
+    void applyLink(const QString& address);
+
 Q_SIGNALS:
     void linkActivated(const QString& url);
     void modifiedChanged(bool modified);
@@ -51,6 +57,7 @@ private:
 
     RichTextArea* m_area = nullptr;
     QToolBar* m_formatBar = nullptr;
+    QToolButton* m_normal = nullptr;
     QToolButton* m_bold = nullptr;
     QToolButton* m_italic = nullptr;
     QToolButton* m_underline = nullptr;
@@ -59,6 +66,7 @@ private:
     QToolButton* m_alignLeft = nullptr;
     QToolButton* m_alignCenter = nullptr;
     QToolButton* m_alignRight = nullptr;
+    QToolButton* m_hyperlink = nullptr;
 };
 
 // The text area of RichTextBox: a QTextEdit that reports a link clicked without a drag,

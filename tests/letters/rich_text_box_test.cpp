@@ -3,12 +3,15 @@
 #include "letters/rtf_reader.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -108,6 +111,49 @@ TEST_F(RichTextBoxTest, FormatBarControlsAreNamedAndWork)
     EXPECT_TRUE(child<QAbstractButton>("AlignCenterButton")->isChecked());
     EXPECT_FALSE(child<QAbstractButton>("AlignLeftButton")->isChecked());
     EXPECT_TRUE(m_box.isModified());
+}
+
+TEST_F(RichTextBoxTest, HyperlinkButtonLinksTheSelectionAndNormalClearsEmphasis)
+{
+    m_box.setEditable(true);
+    QTextCursor select = m_box.document()->find(u"payer"_qs);
+    m_box.textArea()->setTextCursor(select);
+    child<QAbstractButton>("BoldButton")->click();
+
+    // Answers the address dialog once it is up (it runs its own event loop).
+    const auto answerLink = [](const QString& address) {
+        QTimer::singleShot(50, [address] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_TRUE(dialog);
+            ASSERT_EQ(dialog->objectName(), u"FrmHyperlink");
+            dialog->findChild<QLineEdit*>(QStringLiteral("EdAddress"))->setText(address);
+            dialog->findChild<QAbstractButton*>(QStringLiteral("BtnOK"))->click();
+        });
+    };
+    answerLink(u"  https://payer.example/appeals "_qs);
+    child<QAbstractButton>("HyperlinkButton")->click();
+    QTextCursor at(m_box.document());
+    at.setPosition(select.selectionStart() + 1);
+    EXPECT_EQ(at.charFormat().anchorHref(), u"https://payer.example/appeals");
+    at.setPosition(select.selectionEnd() + 2);
+    EXPECT_FALSE(at.charFormat().isAnchor()) << "only the selection is linked";
+    QTextDocument copy;
+    ASSERT_TRUE(readRtf(m_box.rtf(), copy).ok);
+    QTextCursor back = copy.find(u"payer"_qs);
+    back.setPosition(back.selectionStart() + 1);
+    EXPECT_EQ(back.charFormat().anchorHref(), u"https://payer.example/appeals") << "written as a HYPERLINK field";
+
+    m_box.textArea()->setTextCursor(select);
+    child<QAbstractButton>("NormalButton")->click();
+    at.setPosition(select.selectionStart() + 1);
+    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+
+    // An empty address makes the selection plain text again.
+    m_box.textArea()->setTextCursor(select);
+    answerLink(QString());
+    child<QAbstractButton>("HyperlinkButton")->click();
+    at.setPosition(select.selectionStart() + 1);
+    EXPECT_FALSE(at.charFormat().isAnchor());
 }
 
 TEST_F(RichTextBoxTest, OneClickOnALinkReportsItInBothModes)
