@@ -69,8 +69,8 @@ TFrmOptions::TFrmOptions(QWidget* parent) : TQVRDialog(parent)
         m_statTypes.setConnection(&dm->AdsConnection1);
         m_levels.setConnection(&dm->AdsConnection1);
         // The shared row stays open for the session; it is opened here only when start-up did not.
-        m_tablesOpen = (m_config->isOpen() || OpenConfig(*m_config)) && OpenStatusTypes(m_statTypes)
-                       && OpenPriorityLevels(m_levels);
+        m_tablesOpen = (m_config->isOpen() || OpenConfig(*m_config)) && OpenStatusTypes(m_statTypes) &&
+                       OpenPriorityLevels(m_levels);
     }
     if (m_tablesOpen) {
         m_config->first();
@@ -90,9 +90,10 @@ TFrmOptions::TFrmOptions(QWidget* parent) : TQVRDialog(parent)
     TabLetters = createLettersPage();
     TabUserFields = createUserFieldsPage();
     TabStatusTypes = createNumberedPage(
-        QStringLiteral("Status Types are used to define the status of a patient account.  The 20 status types can be "
-                       "defined to your specific needs.  Note that changing a type that has been used will change every "
-                       "occurrence of the existing type to that of the new type."),
+        QStringLiteral(
+            "Status Types are used to define the status of a patient account.  The 20 status types can be "
+            "defined to your specific needs.  Note that changing a type that has been used will change every "
+            "occurrence of the existing type to that of the new type."),
         "EdStatType", EdStatType);
     TabPriorityLevels = createNumberedPage(
         QStringLiteral("Priority Levels are used to escalate patient accounts.  The 20 priority levels can be defined "
@@ -209,7 +210,8 @@ QWidget* TFrmOptions::createLettersPage()
 
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addLayout(top);
-    groupLayout->addWidget(wrappedText(QStringLiteral("Letter margins can be adjusted to accomodate your letterhead."), group));
+    groupLayout->addWidget(
+        wrappedText(QStringLiteral("Letter margins can be adjusted to accomodate your letterhead."), group));
 
     // The letter editor that edits the default header and footer is not part of this
     // program yet; the buttons stay visible but unavailable until it is.
@@ -252,10 +254,9 @@ QWidget* TFrmOptions::createUserFieldsPage()
     };
     QGroupBox* strings = fieldGroup("GrpString", QStringLiteral("&String Field Descriptions (50 Characters Max):"),
                                     "EdString", "STRING", 5);
-    QGroupBox* longs = fieldGroup("GrpLong", QStringLiteral("String &Field Descriptions (100 Characters Max):"), "EdLong",
-                                  "LONG", 3);
-    QGroupBox* bools =
-        fieldGroup("GrpBool", QStringLiteral("&Yes/No Field Descriptions"), "EdBool", "BOOL", 5);
+    QGroupBox* longs =
+        fieldGroup("GrpLong", QStringLiteral("String &Field Descriptions (100 Characters Max):"), "EdLong", "LONG", 3);
+    QGroupBox* bools = fieldGroup("GrpBool", QStringLiteral("&Yes/No Field Descriptions"), "EdBool", "BOOL", 5);
     QGroupBox* nums = fieldGroup("GrpNum", QStringLiteral("&Numeric Field Descriptions:"), "EdNum", "NUM", 5);
     QGroupBox* shorts = fieldGroup("GrpShort", QStringLiteral("&String Field Descriptions (20 Characters Max):"),
                                    "EdShort", "SHORT", 5);
@@ -267,7 +268,8 @@ QWidget* TFrmOptions::createUserFieldsPage()
     connect(BtnUserFields, &QPushButton::clicked, this, &TFrmOptions::BtnUserFieldsClick);
     auto* screenLayout = new QVBoxLayout(screen);
     screenLayout->addWidget(wrappedText(
-        QStringLiteral("Three User Fields can be displayed on the Patient Center screen.  Select the three fields below."),
+        QStringLiteral(
+            "Three User Fields can be displayed on the Patient Center screen.  Select the three fields below."),
         screen));
     screenLayout->addWidget(BtnUserFields, 0, Qt::AlignLeft);
     screenLayout->addStretch();
@@ -383,8 +385,7 @@ void TFrmOptions::loadValues()
             EdLevel[size_t(i)]->setText(m_levels[LevelField(i + 1)].asString());
         }
     }
-    const OptionsSettings settings =
-        ReadOptionsSettings(DM1() ? DM1()->AdsConnection1.dataFolder() : QString());
+    const OptionsSettings settings = ReadOptionsSettings(DM1() ? DM1()->AdsConnection1.dataFolder() : QString());
     CkBxAutoTerminate->setChecked(settings.AutoTerminate);
     EdMaxInactiveTime->setText(QString::number(settings.MaxInactiveTime));
     CkBxAuditTrail->setChecked(settings.AuditTrailOn);
@@ -427,7 +428,10 @@ void TFrmOptions::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, &TFrmOptions::reject);
 }
 
-void TFrmOptions::EdMaxInactiveTimeExit() { EdMaxInactiveTime->setText(CleanMinutesText(EdMaxInactiveTime->text())); }
+void TFrmOptions::EdMaxInactiveTimeExit()
+{
+    EdMaxInactiveTime->setText(CleanMinutesText(EdMaxInactiveTime->text()));
+}
 
 void TFrmOptions::showProblem(QWidget* page, QWidget* box)
 {

@@ -65,7 +65,10 @@ const QStringList& SelectableUserFields()
     return fields;
 }
 
-QString UserFieldEntry(const QString& label, const QString& column) { return label + u'\t' + column; }
+QString UserFieldEntry(const QString& label, const QString& column)
+{
+    return label + u'\t' + column;
+}
 
 QString UserFieldEntryColumn(const QString& entry)
 {
@@ -97,7 +100,10 @@ void UserFieldSelection::sortSelected()
     });
 }
 
-int UserFieldSelection::listPosition(const QString& entry) const { return int(m_order.indexOf(entry)); }
+int UserFieldSelection::listPosition(const QString& entry) const
+{
+    return int(m_order.indexOf(entry));
+}
 
 UserFieldSelection::MoveResult UserFieldSelection::moveToSelected(const QList<int>& rows)
 {
@@ -166,25 +172,31 @@ bool WriteOptionsSettings(const QString& dataFolder, const OptionsSettings& s, Q
 {
     GlobalSettings global(dataFolder);
     const auto display = [&](int i) { return i < s.Display.size() ? s.Display[i] : QString(); };
-    return global.set(globalkey::AuditTrailOn, s.AuditTrailOn, errorText)
-           && global.set(globalkey::AuditWarnStatus, s.AuditWarnStatus, errorText)
-           && global.set(globalkey::AuditWarnSize, s.AuditWarnSize, errorText)
-           && global.set(globalkey::MaxInactiveTime, s.MaxInactiveTime, errorText)
-           && global.set(globalkey::AutoTerminate, s.AutoTerminate, errorText)
-           && global.set(globalkey::UserFieldsDisplay1, display(0), errorText)
-           && global.set(globalkey::UserFieldsDisplay2, display(1), errorText)
-           && global.set(globalkey::UserFieldsDisplay3, display(2), errorText);
+    return global.set(globalkey::AuditTrailOn, s.AuditTrailOn, errorText) &&
+           global.set(globalkey::AuditWarnStatus, s.AuditWarnStatus, errorText) &&
+           global.set(globalkey::AuditWarnSize, s.AuditWarnSize, errorText) &&
+           global.set(globalkey::MaxInactiveTime, s.MaxInactiveTime, errorText) &&
+           global.set(globalkey::AutoTerminate, s.AutoTerminate, errorText) &&
+           global.set(globalkey::UserFieldsDisplay1, display(0), errorText) &&
+           global.set(globalkey::UserFieldsDisplay2, display(1), errorText) &&
+           global.set(globalkey::UserFieldsDisplay3, display(2), errorText);
 }
 
-QString StatTypeField(int number) { return QStringLiteral("STATTYPE%1").arg(number); }
-QString LevelField(int number) { return QStringLiteral("LEVEL%1").arg(number); }
+QString StatTypeField(int number)
+{
+    return QStringLiteral("STATTYPE%1").arg(number);
+}
+QString LevelField(int number)
+{
+    return QStringLiteral("LEVEL%1").arg(number);
+}
 
 namespace {
 
 bool beginEdit(Table& table, QString* errorText)
 {
-    const bool ok = table.state() == Table::State::Edit || table.state() == Table::State::Insert
-                    || (table.isEmpty() ? table.append() : table.edit());
+    const bool ok = table.state() == Table::State::Edit || table.state() == Table::State::Insert ||
+                    (table.isEmpty() ? table.append() : table.edit());
     if (!ok && errorText)
         *errorText = table.lastError();
     return ok;
@@ -196,9 +208,9 @@ bool setValues(Table& table, const FieldValues& values, QString* errorText)
         const int i = table.fieldIndex(field);
         if (i < 0 || !table.setValue(i, value)) {
             if (errorText)
-                *errorText = table.lastError().isEmpty() ? QStringLiteral("The field %1 does not exist in %2.")
-                                                                 .arg(field, table.tableName())
-                                                         : table.lastError();
+                *errorText = table.lastError().isEmpty()
+                                 ? QStringLiteral("The field %1 does not exist in %2.").arg(field, table.tableName())
+                                 : table.lastError();
             return false;
         }
     }

@@ -24,9 +24,15 @@ void TSamplePage::setMargins(double top, double left, double right, double botto
     update();
 }
 
-QSize TSamplePage::sizeHint() const { return {96, 120}; }
+QSize TSamplePage::sizeHint() const
+{
+    return {96, 120};
+}
 
-QSize TSamplePage::minimumSizeHint() const { return sizeHint(); }
+QSize TSamplePage::minimumSizeHint() const
+{
+    return sizeHint();
+}
 
 void TSamplePage::paintEvent(QPaintEvent*)
 {

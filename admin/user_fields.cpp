@@ -12,8 +12,9 @@ using namespace qvr;
 
 namespace {
 
-const QString kTooManyFields = QStringLiteral("Only 3 User Fields can be displayed on the Patient Center screen.  Please "
-                                              "remove one of the selected fields before adding this field.");
+const QString kTooManyFields =
+    QStringLiteral("Only 3 User Fields can be displayed on the Patient Center screen.  Please "
+                   "remove one of the selected fields before adding this field.");
 
 QList<int> selectedRows(const QListWidget* list)
 {

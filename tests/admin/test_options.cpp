@@ -94,9 +94,9 @@ TEST(OptionsRules, MinutesBox)
         const char* cleaned;
         int minutes;
     } cases[] = {
-        {"15 min", "15", 15}, {"15", "15", 15},   {"", "0", 0},     {"abc", "0", 0},   {"1.5", "1.5", 1},
-        {"(5)", "-5", -5},    {"-3", "-3", -3},   {"3-", "-3", -3}, {".", ".", 0},     {"007", "007", 7},
-        {"1.2.3", "1.2.3", 1}, {"9 9", "99", 99},
+        {"15 min", "15", 15}, {"15", "15", 15},  {"", "0", 0},          {"abc", "0", 0},
+        {"1.5", "1.5", 1},    {"(5)", "-5", -5}, {"-3", "-3", -3},      {"3-", "-3", -3},
+        {".", ".", 0},        {"007", "007", 7}, {"1.2.3", "1.2.3", 1}, {"9 9", "99", 99},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CleanMinutesText(QString::fromLatin1(c.typed)), QString::fromLatin1(c.cleaned)) << c.typed;
@@ -185,10 +185,22 @@ protected:
     TDM1 dm;
 };
 
-QLineEdit* box(QWidget* w, const QString& name) { return w->findChild<QLineEdit*>(name); }
-QLineEdit* box(QWidget* w, const char* name) { return box(w, QString::fromLatin1(name)); }
-void clickOk(QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click(); }
-void clickCancel(QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click(); }
+QLineEdit* box(QWidget* w, const QString& name)
+{
+    return w->findChild<QLineEdit*>(name);
+}
+QLineEdit* box(QWidget* w, const char* name)
+{
+    return box(w, QString::fromLatin1(name));
+}
+void clickOk(QWidget* w)
+{
+    w->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+}
+void clickCancel(QWidget* w)
+{
+    w->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
+}
 
 } // namespace
 
