@@ -32,7 +32,7 @@ TFrmGovtInfo::TFrmGovtInfo(Connection& connection, QWidget* parent) : QWidget(pa
     TblAgencies.setObjectName(QStringLiteral("TblAgencies"));
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setIniFileName(UserSettings::filePath(connection.dataFolder(), SessionUser.UserNo));
+    Placement1->setIniFileName(UserSettings::filePath(connection.dataFolder(), SessionSettingsNo()));
     Placement1->setEntry(QStringLiteral("FrmGovtInfo"));
 
     LblEntity = new QLabel(QStringLiteral("&Entity Name:"), this);

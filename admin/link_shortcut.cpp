@@ -83,6 +83,19 @@ QString WriteLinkShortcut(const QString& dataFolder, const QString& target, QStr
     return path;
 }
 
+QUrl ShellTargetForLink(const QString& shortcutPath, const QString& target)
+{
+#if defined(Q_OS_WIN)
+    Q_UNUSED(target)
+    return QUrl::fromLocalFile(shortcutPath);
+#else
+    // Other desktops show an Internet shortcut file as text instead of following it, so
+    // they get the address the file holds, checked above.
+    Q_UNUSED(shortcutPath)
+    return QUrl(target);
+#endif
+}
+
 bool FollowLink(const QString& dataFolder, const QString& target)
 {
     switch (CheckLinkTarget(target)) {
@@ -103,7 +116,7 @@ bool FollowLink(const QString& dataFolder, const QString& target)
         error(QStringLiteral("The link could not be opened. ") + reason);
         return false;
     }
-    if (!desktopService().openUrl(QUrl::fromLocalFile(path))) {
+    if (!desktopService().openUrl(ShellTargetForLink(path, target))) {
         error(QStringLiteral("The link \"%1\" could not be opened: no program on this computer took it.")
                   .arg(shown(target)));
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace qvr {
 
@@ -23,6 +24,10 @@ QString LinkShortcutUrl(const QString& target);
 // name), and returns its path; empty with a reason when the link is refused or the file
 // cannot be written. Nothing is written for a refused link.
 QString WriteLinkShortcut(const QString& dataFolder, const QString& target, QString* errorText = nullptr);
+
+// What the desktop is asked to open for a followed link: the shortcut file where the
+// shell follows such files, the checked address itself elsewhere.
+QUrl ShellTargetForLink(const QString& shortcutPath, const QString& target);
 
 // Follows a link clicked in a document: checks it, writes the shortcut file and asks the
 // desktop to open it. Refusals and failures are shown to the user; true when the desktop

@@ -3,9 +3,11 @@
 #include "about.h"
 
 #include "admin/carriers.h"
+#include "admin/govt_info.h"
 #include "admin/login.h"
 #include "admin/menu_access.h"
 #include "admin/numbered_list.h"
+#include "admin/options.h"
 #include "admin/security.h"
 #include "admin/setup.h"
 #include "admin/session_user.h"
@@ -226,11 +228,12 @@ void TMainFormQVR::createActions()
     command("MnuMaintainUsers", QStringLiteral("Maintain Users..."), QString(), [this] { MaintainUsersClick(); });
     command("MnuMenuSecurity", QStringLiteral("Maintain Menu Security..."), QString(), [this] { MenuSecurityClick(); });
     command("MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [] {}, later);
-    command("MnuConfiguration", QStringLiteral("&System Configuration..."), QStringLiteral("1"), [] {}, later);
+    command("MnuConfiguration", QStringLiteral("&System Configuration..."), QStringLiteral("1"),
+            [this] { ConfigurationClick(); });
     command("MnuExit", QStringLiteral("E&xit"), QString(), [this] { close(); });
     // View
     command("MnuMasterLetters", QStringLiteral("&Master Appeal Letters..."), QStringLiteral("7"), [] {}, later);
-    command("MnuAgencies", QStringLiteral("&Government Agencies..."), QString(), [] {}, later);
+    command("MnuAgencies", QStringLiteral("&Government Agencies..."), QString(), [this] { AgenciesClick(); });
     command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [] {}, later);
     command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
     command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
@@ -646,6 +649,17 @@ void TMainFormQVR::PayerGroupsClick()
     OpenSingleChild(QStringLiteral("FrmPayorGroups"), [] { return new TFrmPayorGroups(DM1()->AdsConnection1); });
 }
 
+void TMainFormQVR::AgenciesClick()
+{
+    OpenSingleChild(QStringLiteral("FrmGovtInfo"), [] { return new TFrmGovtInfo(DM1()->AdsConnection1); });
+}
+
+void TMainFormQVR::ConfigurationClick()
+{
+    TFrmOptions options(this);
+    options.exec();
+}
+
 void TMainFormQVR::ReopenScreens()
 {
     const QHash<QString, QString> commands{
@@ -662,6 +676,7 @@ void TMainFormQVR::ReopenScreens()
         {QStringLiteral("FrmResourceCenter"), QStringLiteral("MnuResourceCenter")},
         {QStringLiteral("FrmDashboard"), QStringLiteral("MnuDashboard")},
         {QStringLiteral("FrmStaffNotes"), QStringLiteral("MnuStaffNotes")},
+        {QStringLiteral("FrmGovtInfo"), QStringLiteral("MnuAgencies")},
     };
     for (const QString& form : ReopenForms(m_userScreens.ReopenList)) {
         QAction* action = m_actions.value(commands.value(form));

@@ -74,6 +74,8 @@ public Q_SLOTS:
     void PayersClick();
     void DenialTypesClick();
     void PayerGroupsClick();
+    void AgenciesClick();
+    void ConfigurationClick();
     void AboutClick();
     void HelpClick();
     void OpenSelectedGroupClick();

@@ -70,9 +70,9 @@ bool ReplaceUpdater(const QString& programFolder, int waitMs)
     return QFile::rename(waiting, folder + QStringLiteral("qvrupd.exe"));
 }
 
-const std::array<ReopenEntry, 13>& ReopenTable()
+const std::array<ReopenEntry, 14>& ReopenTable()
 {
-    static const std::array<ReopenEntry, 13> table{{
+    static const std::array<ReopenEntry, 14> table{{
         {userkey::OpenMaintainGroups, "FrmAccountGroups"},
         {userkey::OpenMaintainUsers, "FrmUsers"},
         {userkey::OpenMenuSecurity, "FrmSecurity"},
@@ -86,6 +86,7 @@ const std::array<ReopenEntry, 13>& ReopenTable()
         {userkey::OpenResourceCenter, "FrmResourceCenter"},
         {userkey::OpenDashboard, "FrmDashboard"},
         {userkey::OpenStaffNotes, "FrmStaffNotes"},
+        {userkey::OpenGovtAgencies, "FrmGovtInfo"},
     }};
     return table;
 }

@@ -46,7 +46,7 @@ struct ReopenEntry {
     const BoolKey<UserFile>& key;
     const char* formName;
 };
-const std::array<ReopenEntry, 13>& ReopenTable();
+const std::array<ReopenEntry, 14>& ReopenTable();
 
 // Show step 4: the user's screen settings.
 struct UserScreenSettings {

@@ -204,10 +204,11 @@ inline constexpr BoolKey<UserFile> OpenReportCenter{"OpenScreens", "ReportCenter
 inline constexpr BoolKey<UserFile> OpenResourceCenter{"OpenScreens", "ResourceCenter", false};
 inline constexpr BoolKey<UserFile> OpenDashboard{"OpenScreens", "Dashboard", false};
 inline constexpr BoolKey<UserFile> OpenStaffNotes{"OpenScreens", "StaffNotes", false};
-inline constexpr std::array<BoolKey<UserFile>, 13> OpenScreens{
+inline constexpr BoolKey<UserFile> OpenGovtAgencies{"OpenScreens", "GovtAgencies", false};
+inline constexpr std::array<BoolKey<UserFile>, 14> OpenScreens{
     OpenMaintainGroups, OpenMaintainUsers, OpenMenuSecurity,   OpenAuditTrail, OpenMasterLetters,
     OpenCarriers,       OpenDenialTypes,   OpenPayerGroups,    OpenForms,      OpenReportCenter,
-    OpenResourceCenter, OpenDashboard,     OpenStaffNotes};
+    OpenResourceCenter, OpenDashboard,     OpenStaffNotes,     OpenGovtAgencies};
 
 // [Queue]: account filter; for the booleans true means the criterion is not used.
 inline constexpr BoolKey<UserFile> QueueFUDateType{"Queue", "FUDateType", true};

@@ -174,7 +174,10 @@ TEST(GovtInfo, ClickedLinkGoesThroughTheShortcutFile)
     ASSERT_EQ(files.size(), 1);
     const QString path = data.file(QStringLiteral("Temp/") + files.first());
     ASSERT_EQ(desktop.opened.size(), 1);
-    EXPECT_EQ(desktop.opened.first(), QUrl::fromLocalFile(path));
+    EXPECT_EQ(desktop.opened.first(), ShellTargetForLink(path, target));
+#if !defined(Q_OS_WIN)
+    EXPECT_EQ(desktop.opened.first().toString(), target) << "the address itself, not the shortcut file";
+#endif
     const IniFile shortcut(path);
     EXPECT_EQ(shortcut.sections(), QStringList{QStringLiteral("InternetShortcut")});
     EXPECT_EQ(shortcut.keys(QStringLiteral("InternetShortcut")), QStringList{QStringLiteral("URL")});
@@ -185,7 +188,8 @@ TEST(GovtInfo, ClickedLinkGoesThroughTheShortcutFile)
     desktop.opened.clear();
     ASSERT_TRUE(FollowLink(fresh.connection().dataFolder(), QStringLiteral("mailto:billing@example.org")));
     ASSERT_EQ(desktop.opened.size(), 1);
-    EXPECT_EQ(desktop.opened.first(), QUrl::fromLocalFile(fresh.file(QStringLiteral("Temp/LINKS.URL"))));
+    EXPECT_EQ(desktop.opened.first(), ShellTargetForLink(fresh.file(QStringLiteral("Temp/LINKS.URL")),
+                                                         QStringLiteral("mailto:billing@example.org")));
     EXPECT_EQ(IniFile(fresh.file(QStringLiteral("Temp/LINKS.URL")))
                   .readString(QStringLiteral("InternetShortcut"), QStringLiteral("URL")),
               u"mailto:billing@example.org");

@@ -236,25 +236,34 @@ TEST(Startup, ReferenceListsOpenOnceAndReopen)
     ProgramFolder program;
     TestDataFolder data;
     const QStringList forms{QStringLiteral("FrmCarriers"), QStringLiteral("FrmPayorGroups"),
-                            QStringLiteral("FrmDenialTypes")};
+                            QStringLiteral("FrmDenialTypes"), QStringLiteral("FrmGovtInfo")};
     {
         ScriptedMessages messages;
         ProgramRun run(program.path(), data.path());
         ASSERT_FALSE(OpenFailed);
-        for (const char* command : {"MnuPayers", "MnuPayerGroups", "MnuDenialTypes", "MnuPayers"}) {
+        for (const char* command : {"MnuPayers", "MnuPayerGroups", "MnuDenialTypes", "MnuAgencies", "MnuPayers"}) {
             ASSERT_TRUE(run.action(command)->isEnabled()) << command;
             run.action(command)->trigger();
         }
-        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 3) << "single instances";
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 4) << "single instances";
         for (const QString& form : forms)
             EXPECT_TRUE(run.form->findChildForm(form)) << form.toStdString();
         EXPECT_FALSE(run.form->unavailableCommands().contains(QStringLiteral("Payer Groups...")));
+        // System Configuration is a modal dialog, behind menu security number 1.
+        int optionsShown = 0;
+        onModal(QStringLiteral("FrmOptions"), [&](QWidget* options) {
+            ++optionsShown;
+            options->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
+        });
+        run.action("MnuConfiguration")->trigger();
+        EXPECT_EQ(optionsShown, 1);
         run.form->close();
     }
     UserSettings user(data.path(), QStringLiteral("000"));
     EXPECT_TRUE(user.get(userkey::OpenCarriers));
     EXPECT_TRUE(user.get(userkey::OpenDenialTypes));
     EXPECT_TRUE(user.get(userkey::OpenPayerGroups));
+    EXPECT_TRUE(user.get(userkey::OpenGovtAgencies));
     EXPECT_FALSE(user.placement(QStringLiteral("PayorGroups")).isEmpty());
 
     ScriptedMessages messages;
