@@ -1,15 +1,25 @@
 // Account groups over a fresh data folder (Working 1, Resolved 2, Sample 3 from StartFiles):
 // name rules, numbering, creation with the default account, deletion of everything a group
-// owns, the refusals, and the New Account Group dialog flow.
+// owns, the refusals, and the New, Delete and Properties commands through their windows.
 #include "accounts/account_groups.h"
+#include "accounts/account_groups_window.h"
+#include "accounts/new_group.h"
 
 #include "accounts_test_util.h"
+#include "admin/admin_test_util.h"
 
+#include "admin/menu_access.h"
 #include "admin/session_user.h"
+#include "core/data_module.h"
 #include "core/frame/process_state.h"
 #include "core/helpers/date_helpers.h"
 #include "support/scripted_messages.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace qvr;
@@ -276,4 +286,137 @@ TEST_F(GroupsFixture, DeleteFailingPartWayChangesNothing)
         << message.toStdString();
     EXPECT_EQ(snapshotRows(data), before);
     EXPECT_EQ(groupCount(), 3);
+}
+
+// ---------------------------------------------------------------------------------
+// Windows
+
+TEST_F(GroupsFixture, NewGroupDialogKeepsBadNamesAndTrims)
+{
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Information,
+                    QStringLiteral("The Account Group name can contain only alphabetical characters - no spaces, numbers or "
+                                   "other characters."));
+    bool stayedOpen = false;
+    onModal(QStringLiteral("FrmNewGroup"), [&](QWidget* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        EXPECT_EQ(edit->maxLength(), 40);
+        edit->setText(QStringLiteral("Claims 2"));
+        dialog->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+        stayedOpen = dialog->isVisible();
+        edit->setText(QStringLiteral("  Denials  "));
+        dialog->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    QString created;
+    EXPECT_TRUE(RunNewAccountGroup(data.connection(), nullptr, &created));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(created, QStringLiteral("Denials"));
+    EXPECT_EQ(groupNumbers(), QStringLiteral("1,2,3,4"));
+    messages.verify();
+}
+
+TEST_F(GroupsFixture, NewGroupDialogRefusesAnExistingName)
+{
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Information,
+                    QStringLiteral("The selected Account Group name already exists.  Please select another name."));
+    onModal(QStringLiteral("FrmNewGroup"), [](QWidget* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("Sample"));
+        dialog->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    EXPECT_FALSE(RunNewAccountGroup(data.connection(), nullptr));
+    EXPECT_EQ(groupCount(), 3);
+    messages.verify();
+}
+
+TEST_F(GroupsFixture, NewGroupNeedsMenuAccess)
+{
+    TDM1 dm;
+    dm.AdsConnection1 = Connection(data.path(), QStringLiteral(QVR_PROGRAM_DIR));
+    SessionUser.UserLevel = 5; // number 1 ships at level 10
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Information, QString::fromLatin1(kNoAccessMessage));
+    EXPECT_FALSE(RunNewAccountGroup(nullptr));
+    EXPECT_EQ(groupCount(), 3);
+    messages.verify();
+}
+
+TEST_F(GroupsFixture, MaintainWindowDeletesTheChosenGroup)
+{
+    {
+        RowWriter rows(data.connection());
+        rows.accountWithRows(3, QStringLiteral("S1"), QStringLiteral("C1"));
+    }
+    QString openGroup = QStringLiteral("Sample");
+    TFrmAccountGroups window(data.connection());
+    window.setGroupOpenCheck([&](const QString& name) { return name == openGroup; });
+    window.show();
+    auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Group Name"));
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Description"));
+    auto* del = window.findChild<QPushButton*>(QStringLiteral("BtnDelete"));
+
+    ScriptedMessages messages;
+    window.selectGroup(QStringLiteral("Working"));
+    messages.expect(MsgKind::Information, QStringLiteral("This group is used by the system and cannot be deleted."));
+    del->click();
+    window.selectGroup(QStringLiteral("Sample"));
+    messages.expect(MsgKind::Information,
+                    QStringLiteral("You must first close the Sample Account Group name before it can be deleted."));
+    del->click();
+    openGroup.clear();
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Delete Account Group Titled, Sample?"), MsgAnswer::No);
+    del->click();
+    EXPECT_EQ(groupCount(), 3);
+
+    int changed = 0;
+    auto c = QObject::connect(&accountGroupNotices(), &AccountGroupNotices::groupsChanged, [&] { ++changed; });
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Delete Account Group Titled, Sample?"), MsgAnswer::Yes);
+    del->click();
+    QObject::disconnect(c);
+    messages.verify();
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(groupNumbers(), QStringLiteral("1,2"));
+    EXPECT_EQ(countRows(data, RowWriter::fileOf(GroupTable::Accounts), QStringLiteral("ACTGRPORD = 3")), 0);
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+}
+
+TEST_F(GroupsFixture, PropertiesDialogSavesTheGroup)
+{
+    TFrmAccountGroups window(data.connection());
+    window.show();
+    window.selectGroup(QStringLiteral("Resolved"));
+    onModal(QStringLiteral("FrmGroupProperties"), [](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Account Group Properties"));
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("EdGroupName"))->text(), QStringLiteral("Resolved"));
+        EXPECT_TRUE(dialog->findChild<QLineEdit*>(QStringLiteral("EdGroupName"))->isReadOnly());
+        auto* provider = dialog->findChild<QGroupBox*>(QStringLiteral("GrpBxProvider"));
+        auto* useDefault = dialog->findChild<QCheckBox*>(QStringLiteral("CkBxDefaultProvider"));
+        EXPECT_TRUE(useDefault->isChecked());
+        EXPECT_FALSE(provider->isEnabled());
+        useDefault->click();
+        EXPECT_TRUE(provider->isEnabled());
+        auto* margins = dialog->findChild<QGroupBox*>(QStringLiteral("GrpBxMargins"));
+        EXPECT_FALSE(margins->isEnabled());
+        dialog->findChild<QCheckBox*>(QStringLiteral("CkBxDefaultLetter"))->click();
+        EXPECT_TRUE(margins->isEnabled());
+        EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("BtnHeader"))->isEnabled());
+        EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("BtnFooter"))->isEnabled());
+        dialog->findChild<QLineEdit*>(QStringLiteral("EdDescription"))->setText(QStringLiteral("Closed appeals"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("EdName"))->setText(QStringLiteral("Mercy Hospital"));
+        dialog->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    window.findChild<QPushButton*>(QStringLiteral("BtnProperties"))->click();
+
+    Table groups(&data.connection());
+    groups.setIndexName(QStringLiteral("ACTGRPNAME"));
+    ASSERT_TRUE(OpenAccountGroups(groups));
+    ASSERT_TRUE(groups.findKey({QStringLiteral("Resolved")}));
+    EXPECT_EQ(groups["ACTGRPDESC"].asString(), QStringLiteral("Closed appeals"));
+    EXPECT_EQ(groups["NAME"].asString(), QStringLiteral("Mercy Hospital"));
+    EXPECT_FALSE(groups["DEFPROVIDE"].asBoolean());
+    EXPECT_FALSE(groups["DEFLETTER"].asBoolean());
+    auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 1).data().toString(), QStringLiteral("Closed appeals"));
 }
