@@ -1,13 +1,21 @@
 // Deleting and moving an account with its rows: what goes with it (claim detail shared by
 // claim number included), what stays, the refusals, and that a failure part-way leaves
-// everything as it was. Group 1 is Working, 2 Resolved (StartFiles).
+// everything as it was, and the Account Center's Delete and Move commands. Group 1 is
+// Working, 2 Resolved, 3 Sample (StartFiles).
+#include "accounts/account_commands.h"
 #include "accounts/account_moves.h"
 
 #include "accounts_test_util.h"
+#include "admin/admin_test_util.h"
 
+#include "admin/menu_access.h"
 #include "admin/session_user.h"
+#include "core/data_module.h"
 #include "core/frame/process_state.h"
+#include "support/scripted_messages.h"
 
+#include <QPushButton>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using namespace qvr;
@@ -165,4 +173,115 @@ TEST_F(MovesFixture, AccountDeletedElsewhereIsReported)
     EXPECT_EQ(MoveAccountWithRows(data.connection(), a3, 2, &error), AccountCommandResult::Failed);
     EXPECT_TRUE(error.contains(QStringLiteral("deleted at another workstation"))) << error.toStdString();
     EXPECT_EQ(snapshotRows(data), before);
+}
+
+// ---------------------------------------------------------------------------------
+// The Account Center's commands
+
+namespace {
+
+struct CommandsFixture : MovesFixture {
+    Table accounts{&data.connection()};
+    ScriptedMessages messages;
+
+    void SetUp() override
+    {
+        MovesFixture::SetUp();
+        accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
+        ASSERT_TRUE(OpenGroupTable(accounts, GroupTable::Accounts, 1));
+    }
+    void TearDown() override
+    {
+        messages.verify();
+        MovesFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(CommandsFixture, LastAccountOfTheListIsRefused)
+{
+    ASSERT_TRUE(accounts.setFilter(Filter::equal(QStringLiteral("ACTNUMBER"), QStringLiteral("A2"))));
+    ASSERT_EQ(accounts.recordCount(), 1);
+    const QStringList before = snapshotRows(data);
+    messages.expect(MsgKind::Information,
+                    QStringLiteral("The last account cannot be deleted.  Please add a new account before deleting this one."));
+    EXPECT_FALSE(DeleteAccountCommand(accounts, nullptr));
+    messages.expect(MsgKind::Information,
+                    QStringLiteral("The last account cannot be moved.  Please add a new account before moving this one."));
+    EXPECT_FALSE(MoveAccountCommand(accounts, nullptr));
+    EXPECT_EQ(snapshotRows(data), before);
+}
+
+TEST_F(CommandsFixture, DeleteAsksAndTheListMovesOn)
+{
+    ASSERT_TRUE(accounts.findKey({1, QStringLiteral("A1")}));
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Delete Account #A1?"), MsgAnswer::Cancel);
+    EXPECT_FALSE(DeleteAccountCommand(accounts, nullptr));
+    EXPECT_EQ(rows(GroupTable::Accounts, 1, QStringLiteral("A1")), 1);
+
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Delete Account #A1?"), MsgAnswer::Yes);
+    EXPECT_TRUE(DeleteAccountCommand(accounts, nullptr));
+    EXPECT_EQ(accountRows(1, QStringLiteral("A1"), QStringLiteral("C1")), kNone);
+    EXPECT_EQ(accounts["ACTNUMBER"].asString(), QStringLiteral("A2")) << "the list stands on the next account";
+}
+
+TEST_F(CommandsFixture, DeleteAsksWithTheFirstSixtyCharacters)
+{
+    const QString longNumber = QString(70, u'9');
+    {
+        RowWriter w(data.connection());
+        w.account(1, longNumber);
+    }
+    accounts.refresh();
+    ASSERT_TRUE(accounts.findKey({1, longNumber}));
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Delete Account #") + QString(60, u'9') + u'?', MsgAnswer::No);
+    EXPECT_FALSE(DeleteAccountCommand(accounts, nullptr));
+}
+
+TEST_F(CommandsFixture, MoveChoosesTheGroupAndAsks)
+{
+    ASSERT_TRUE(accounts.findKey({1, QStringLiteral("A3")}));
+    const auto choose = [](const QString& group) {
+        onModal(QStringLiteral("FrmOpenFile"), [group](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select Group to Move Account to"));
+            EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("BtnNew"))->isVisible());
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("BtnOK"));
+            EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+            auto* grid = dialog->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+            EXPECT_EQ(grid->model()->columnCount(), 1);
+            for (int row = 0; row < grid->model()->rowCount(); ++row) {
+                if (grid->model()->index(row, 0).data().toString() == group)
+                    grid->selectRow(row);
+            }
+            ok->click();
+        });
+    };
+    choose(QStringLiteral("Working"));
+    messages.expect(MsgKind::Information, QStringLiteral("Account #A3 is already in the Working Account Group."));
+    EXPECT_FALSE(MoveAccountCommand(accounts, nullptr));
+
+    choose(QStringLiteral("Sample"));
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Move Account #A3 to the Sample Account Group?"), MsgAnswer::No);
+    EXPECT_FALSE(MoveAccountCommand(accounts, nullptr));
+    EXPECT_EQ(rows(GroupTable::Accounts, 1, QStringLiteral("A3")), 1);
+
+    choose(QStringLiteral("Sample"));
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Move Account #A3 to the Sample Account Group?"), MsgAnswer::Yes);
+    EXPECT_TRUE(MoveAccountCommand(accounts, nullptr));
+    EXPECT_EQ(accountRows(3, QStringLiteral("A3"), QStringLiteral("C3")), (QList<qint64>{1, 1, 2, 1, 1, 2, 1, 1}));
+    EXPECT_EQ(accounts.recordCount(), 3) << "the account left the list ([Default Account], A1, A2 stay)";
+    EXPECT_NE(accounts["ACTNUMBER"].asString(), QStringLiteral("A3"));
+}
+
+TEST_F(CommandsFixture, DeleteNeedsMenuAccess)
+{
+    TDM1 dm;
+    dm.AdsConnection1 = Connection(data.path(), QStringLiteral(QVR_PROGRAM_DIR));
+    SessionUser.UserLevel = 4; // number 10 ships at level 5
+    ASSERT_TRUE(accounts.findKey({1, QStringLiteral("A1")}));
+    messages.expect(MsgKind::Information, QString::fromLatin1(kNoAccessMessage));
+    EXPECT_FALSE(DeleteAccountCommand(accounts, nullptr));
+    SessionUser = TSessionUser();
+    EXPECT_EQ(rows(GroupTable::Accounts, 1, QStringLiteral("A1")), 1);
 }
