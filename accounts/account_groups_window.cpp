@@ -110,6 +110,8 @@ TFrmAccountGroups::TFrmAccountGroups(Connection& connection, QWidget* parent)
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setTabKeyNavigation(false);
     DBGrid1->verticalHeader()->hide();
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
+    DBGrid1->setWordWrap(false);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setColumnWidth(AccountGroupsModel::GroupName, 160);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TFrmAccountGroups::BtnPropertiesClick);

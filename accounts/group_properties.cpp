@@ -75,6 +75,7 @@ QDoubleSpinBox* TFrmGroupProperties::marginEdit(const char* name, const char* fi
     box->setDecimals(2);
     box->setSingleStep(0.05);
     box->setValue(m_groups[field].asFloat());
+    box->setMaximumWidth(90);
     return box;
 }
 
@@ -86,6 +87,10 @@ TFrmGroupProperties::TFrmGroupProperties(Table& groups, QWidget* parent) : TQVRD
     EdGroupName = lineEdit("EdGroupName", "ACTGRPNAME");
     EdGroupName->setReadOnly(true);
     EdGroupName->setFocusPolicy(Qt::NoFocus);
+    // Read-only shows as such: the face colour, not the white of a box that takes typing.
+    QPalette readOnly = EdGroupName->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    EdGroupName->setPalette(readOnly);
     EdDescription = lineEdit("EdDescription", "ACTGRPDESC");
     auto* top = new QFormLayout;
     const auto row = [this](QFormLayout* form, const QString& caption, QWidget* field) {

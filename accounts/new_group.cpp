@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace qvr;
@@ -32,14 +33,17 @@ TFrmNewGroup::TFrmNewGroup(QWidget* parent) : TQVRDialog(parent, Qt::Dialog | Qt
     Label2->setBuddy(Edit1);
 
     QDialogButtonBox* buttons = okCancelButtons(this, [this] { BtnOKClick(); });
+    Label1->setFixedWidth(360);
+    auto* nameLine = new QHBoxLayout;
+    nameLine->addWidget(Label2);
+    nameLine->addWidget(Edit1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
-    layout->addSpacing(6);
-    layout->addWidget(Label2);
-    layout->addWidget(Edit1);
-    layout->addSpacing(6);
+    layout->addSpacing(8);
+    layout->addLayout(nameLine);
+    layout->addSpacing(8);
     layout->addWidget(buttons);
-    setFixedWidth(380);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     Edit1->setFocus();
 }
 

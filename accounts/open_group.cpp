@@ -5,7 +5,6 @@
 #include "core/data_module.h"
 #include "core/frame/process_state.h"
 
-#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QShortcut>
@@ -30,25 +29,32 @@ TFrmOpenFile::TFrmOpenFile(Table& groups, QWidget* parent)
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 8);
+    DBGrid1->setWordWrap(false);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setTabKeyNavigation(false);
     connect(DBGrid1, &QTableView::doubleClicked, this, &TFrmOpenFile::BtnOKClick);
 
-    auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    BtnOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
     BtnOK->setDefault(true);
-    BtnCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    BtnNew = buttons->addButton(QStringLiteral("&New"), QDialogButtonBox::ActionRole);
+    BtnNew = new QPushButton(QStringLiteral("&New"), this);
     BtnNew->setObjectName(QStringLiteral("BtnNew"));
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(BtnOK);
+    buttons->addWidget(BtnCancel);
+    buttons->addSpacing(12);
+    buttons->addWidget(BtnNew);
+    buttons->addStretch(1);
     connect(BtnOK, &QPushButton::clicked, this, &TFrmOpenFile::BtnOKClick);
     connect(BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(BtnNew, &QPushButton::clicked, this, &TFrmOpenFile::BtnNewClick);
 
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(DBGrid1, 1);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     resize(360, 280);
 
     if (m_model->rowCount() > 0)
