@@ -13,7 +13,10 @@ using namespace qvr;
 namespace {
 
 // A command's account: the cursor must stand on one.
-bool hasAccount(Table& accounts) { return accounts.isOpen() && !accounts.isEmpty() && accounts.connection(); }
+bool hasAccount(Table& accounts)
+{
+    return accounts.isOpen() && !accounts.isEmpty() && accounts.connection();
+}
 
 } // namespace
 
@@ -29,8 +32,8 @@ bool DeleteAccountCommand(Table& accounts, QWidget* parent)
         return false;
     }
     const QString number = accounts["ACTNUMBER"].asString();
-    if (confirm(QStringLiteral("Delete Account #") + number.left(60) + QStringLiteral("?"), MsgButtons::YesNoCancel)
-        != MsgAnswer::Yes)
+    if (confirm(QStringLiteral("Delete Account #") + number.left(60) + QStringLiteral("?"), MsgButtons::YesNoCancel) !=
+        MsgAnswer::Yes)
         return false;
     QString problem;
     AccountCommandResult result;
@@ -70,14 +73,13 @@ bool MoveAccountCommand(Table& accounts, QWidget* parent)
     const double to = dialog.groupNo();
     groups.close();
     if (to == from) {
-        inform(QStringLiteral("Account #") + number + QStringLiteral(" is already in the ") + target
-               + QStringLiteral(" Account Group."));
+        inform(QStringLiteral("Account #") + number + QStringLiteral(" is already in the ") + target +
+               QStringLiteral(" Account Group."));
         return false;
     }
-    if (confirm(QStringLiteral("Move Account #") + number + QStringLiteral(" to the ") + target
-                    + QStringLiteral(" Account Group?"),
-                MsgButtons::YesNoCancel)
-        != MsgAnswer::Yes)
+    if (confirm(QStringLiteral("Move Account #") + number + QStringLiteral(" to the ") + target +
+                    QStringLiteral(" Account Group?"),
+                MsgButtons::YesNoCancel) != MsgAnswer::Yes)
         return false;
     QString problem;
     AccountCommandResult result;
@@ -91,8 +93,8 @@ bool MoveAccountCommand(Table& accounts, QWidget* parent)
         return true;
     case AccountCommandResult::SameGroup:
         // Moved there at another workstation since the list was read.
-        inform(QStringLiteral("Account #") + number + QStringLiteral(" is already in the ") + target
-               + QStringLiteral(" Account Group."));
+        inform(QStringLiteral("Account #") + number + QStringLiteral(" is already in the ") + target +
+               QStringLiteral(" Account Group."));
         return false;
     case AccountCommandResult::Failed:
         error(problem);

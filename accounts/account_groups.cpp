@@ -31,8 +31,8 @@ QString CheckNewGroupName(QString& name)
     for (const QChar c : std::as_const(name)) {
         const char16_t u = c.unicode();
         if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z')))
-            return QStringLiteral(
-                "The Account Group name can contain only alphabetical characters - no spaces, numbers or other characters.");
+            return QStringLiteral("The Account Group name can contain only alphabetical characters - no spaces, "
+                                  "numbers or other characters.");
     }
     if (name.compare(u"ACCOUNTGROUPS", Qt::CaseInsensitive) == 0)
         return QStringLiteral("The Account Group name cannot be \"Account Groups\".");
@@ -55,7 +55,8 @@ CreateGroupResult CreateAccountGroup(Connection& connection, const QString& name
 {
     const auto failed = [&](const QString& reason) {
         if (error)
-            *error = describe(QStringLiteral("The Account Group ") + name + QStringLiteral(" was not created."), reason);
+            *error =
+                describe(QStringLiteral("The Account Group ") + name + QStringLiteral(" was not created."), reason);
         return CreateGroupResult::Failed;
     };
     Table groups(&connection);
@@ -65,8 +66,8 @@ CreateGroupResult CreateAccountGroup(Connection& connection, const QString& name
     accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
     Table fields(&connection);
     fields.setIndexName(QStringLiteral("ORDACTNUMBER"));
-    if (!OpenAccountGroups(groups) || !OpenConfig(config) || !OpenGroupTable(accounts, GroupTable::Accounts, 0)
-        || !OpenGroupTable(fields, GroupTable::Fields, 0))
+    if (!OpenAccountGroups(groups) || !OpenConfig(config) || !OpenGroupTable(accounts, GroupTable::Accounts, 0) ||
+        !OpenGroupTable(fields, GroupTable::Fields, 0))
         return failed(QString());
     config.first();
     const QString header = config["HEADER"].asString();
@@ -141,8 +142,8 @@ QString DeleteGroupRefusal(const QString& name, const GroupOpenCheck& isOpen)
     if (IsSystemGroup(name))
         return QString::fromLatin1(kSystemGroupMessage);
     if (isOpen && isOpen(name))
-        return QStringLiteral("You must first close the ") + name.trimmed()
-               + QStringLiteral(" Account Group name before it can be deleted.");
+        return QStringLiteral("You must first close the ") + name.trimmed() +
+               QStringLiteral(" Account Group name before it can be deleted.");
     return QString();
 }
 
@@ -157,8 +158,8 @@ DeleteGroupResult DeleteAccountGroup(Connection& connection, const QString& name
     }
     const auto failed = [&](const QString& reason) {
         if (message)
-            *message = describe(QStringLiteral("The Account Group ") + name.trimmed()
-                                    + QStringLiteral(" was not deleted, and nothing of it was changed."),
+            *message = describe(QStringLiteral("The Account Group ") + name.trimmed() +
+                                    QStringLiteral(" was not deleted, and nothing of it was changed."),
                                 reason);
         return DeleteGroupResult::Failed;
     };
@@ -176,8 +177,8 @@ DeleteGroupResult DeleteAccountGroup(Connection& connection, const QString& name
         GroupTable which;
         const char* index;
     } kScoped[] = {
-        {GroupTable::Fields, "ORDACTNUMBER"},    {GroupTable::Letters, "ORDACTNUMBER"},
-        {GroupTable::Links, "ORDACTNUMBER"},     {GroupTable::Notes, "ORDACTNUMBER"},
+        {GroupTable::Fields, "ORDACTNUMBER"},     {GroupTable::Letters, "ORDACTNUMBER"},
+        {GroupTable::Links, "ORDACTNUMBER"},      {GroupTable::Notes, "ORDACTNUMBER"},
         {GroupTable::Services, "ORDCLAIMNUMBER"}, {GroupTable::AdjSvc, "ORDCLAIMNUMBER"},
         {GroupTable::AdjClaim, "ORDCLAIMNUMBER"}, {GroupTable::Accounts, "ORDACTNUMBER"},
     };

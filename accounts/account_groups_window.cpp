@@ -57,8 +57,7 @@ bool RunDeleteAccountGroup(Connection& connection, const QString& name, QWidget*
         return false;
     }
     if (confirm(QStringLiteral("Delete Account Group Titled, ") + name.trimmed() + QStringLiteral("?"),
-                MsgButtons::YesNoCancel)
-        != MsgAnswer::Yes)
+                MsgButtons::YesNoCancel) != MsgAnswer::Yes)
         return false;
 
     QString message;
@@ -70,8 +69,8 @@ bool RunDeleteAccountGroup(Connection& connection, const QString& name, QWidget*
         status.setText(text);
         status.setPosition(0);
         status.showStatus();
-        result = DeleteAccountGroup(connection, name, check, [&](int percent) { status.setStatus(text, percent); },
-                                    &message);
+        result = DeleteAccountGroup(
+            connection, name, check, [&](int percent) { status.setStatus(text, percent); }, &message);
         status.close();
     }
     switch (result) {

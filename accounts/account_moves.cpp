@@ -40,7 +40,8 @@ AccountCommandResult runAccountCommand(Connection& connection, qint64 accountRow
     QString accountNumber;
     const auto failed = [&](const QString& reason) {
         if (error) {
-            QString head = accountNumber.isEmpty() ? QStringLiteral("The account") : QStringLiteral("Account #") + accountNumber;
+            QString head =
+                accountNumber.isEmpty() ? QStringLiteral("The account") : QStringLiteral("Account #") + accountNumber;
             head += target ? QStringLiteral(" was not moved") : QStringLiteral(" was not deleted");
             head += QStringLiteral(", and nothing of it was changed.");
             *error = reason.isEmpty() ? head : head + QStringLiteral("\n\n") + reason;

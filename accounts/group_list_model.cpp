@@ -21,8 +21,14 @@ void AccountGroupsModel::reload(Table& groups)
     endResetModel();
 }
 
-qint64 AccountGroupsModel::rowIdAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].rowId : 0; }
-QString AccountGroupsModel::nameAt(int row) const { return row >= 0 && row < m_rows.size() ? m_rows[row].name : QString(); }
+qint64 AccountGroupsModel::rowIdAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].rowId : 0;
+}
+QString AccountGroupsModel::nameAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].name : QString();
+}
 
 int AccountGroupsModel::rowOfName(const QString& name) const
 {
@@ -33,8 +39,14 @@ int AccountGroupsModel::rowOfName(const QString& name) const
     return -1;
 }
 
-int AccountGroupsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-int AccountGroupsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_columns; }
+int AccountGroupsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+int AccountGroupsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_columns;
+}
 
 QVariant AccountGroupsModel::data(const QModelIndex& index, int role) const
 {
@@ -42,9 +54,12 @@ QVariant AccountGroupsModel::data(const QModelIndex& index, int role) const
         return {};
     const Row& r = m_rows[index.row()];
     switch (index.column()) {
-    case GroupName: return r.name;
-    case Description: return r.description;
-    default: return {};
+    case GroupName:
+        return r.name;
+    case Description:
+        return r.description;
+    default:
+        return {};
     }
 }
 
@@ -53,8 +68,11 @@ QVariant AccountGroupsModel::headerData(int section, Qt::Orientation orientation
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case GroupName: return QStringLiteral("Group Name");
-    case Description: return QStringLiteral("Description");
-    default: return {};
+    case GroupName:
+        return QStringLiteral("Group Name");
+    case Description:
+        return QStringLiteral("Description");
+    default:
+        return {};
     }
 }

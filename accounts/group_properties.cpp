@@ -131,7 +131,8 @@ TFrmGroupProperties::TFrmGroupProperties(Table& groups, QWidget* parent) : TQVRD
     row(provider, QStringLiteral("N&umber:"), EdNumber);
     row(provider, QStringLiteral("&Phone Number:"), EdPhone);
     row(provider, QStringLiteral("&Fax Number:"), EdFax);
-    CkBxDefaultProvider = new QCheckBox(QStringLiteral("Use the default provider address defined in configuration options."), this);
+    CkBxDefaultProvider =
+        new QCheckBox(QStringLiteral("Use the default provider address defined in configuration options."), this);
     CkBxDefaultProvider->setObjectName(QStringLiteral("CkBxDefaultProvider"));
     CkBxDefaultProvider->setChecked(groups["DEFPROVIDE"].asBoolean());
     connect(CkBxDefaultProvider, &QCheckBox::toggled, this, &TFrmGroupProperties::CkBxDefaultProviderClick);
@@ -170,7 +171,8 @@ TFrmGroupProperties::TFrmGroupProperties(Table& groups, QWidget* parent) : TQVRD
     BtnFooter = new QPushButton(QStringLiteral("Footer Detail..."), this);
     BtnFooter->setObjectName(QStringLiteral("BtnFooter"));
     BtnFooter->setEnabled(false);
-    CkBxDefaultLetter = new QCheckBox(QStringLiteral("Use the default letter settings defined in configuration options."), this);
+    CkBxDefaultLetter =
+        new QCheckBox(QStringLiteral("Use the default letter settings defined in configuration options."), this);
     CkBxDefaultLetter->setObjectName(QStringLiteral("CkBxDefaultLetter"));
     CkBxDefaultLetter->setChecked(groups["DEFLETTER"].asBoolean());
     connect(CkBxDefaultLetter, &QCheckBox::toggled, this, &TFrmGroupProperties::CkBxDefaultLetterClick);
@@ -200,10 +202,26 @@ TFrmGroupProperties::TFrmGroupProperties(Table& groups, QWidget* parent) : TQVRD
     setMinimumWidth(460);
 
     // The page tabs come right after the description, then each page's boxes in reading order.
-    const QList<QWidget*> order{EdDescription, PageControl1,   EdName,        EdAddress1,      EdAddress2,
-                                EdAddress3,    EdCity,         EdState,       EdZip,           EdNumber,
-                                EdPhone,       EdFax,          CkBxDefaultProvider, EdMarginTop, EdMarginLeft,
-                                EdMarginRight, EdMarginBottom, BtnHeader,     BtnFooter,       CkBxDefaultLetter,
+    const QList<QWidget*> order{EdDescription,
+                                PageControl1,
+                                EdName,
+                                EdAddress1,
+                                EdAddress2,
+                                EdAddress3,
+                                EdCity,
+                                EdState,
+                                EdZip,
+                                EdNumber,
+                                EdPhone,
+                                EdFax,
+                                CkBxDefaultProvider,
+                                EdMarginTop,
+                                EdMarginLeft,
+                                EdMarginRight,
+                                EdMarginBottom,
+                                BtnHeader,
+                                BtnFooter,
+                                CkBxDefaultLetter,
                                 buttons->findChild<QWidget*>(QStringLiteral("BtnOK")),
                                 buttons->findChild<QWidget*>(QStringLiteral("BtnCancel"))};
     for (qsizetype i = 1; i < order.size(); ++i)
@@ -220,7 +238,10 @@ void TFrmGroupProperties::CkBxDefaultProviderClick()
     GrpBxProvider->setEnabled(!CkBxDefaultProvider->isChecked());
 }
 
-void TFrmGroupProperties::CkBxDefaultLetterClick() { GrpBxMargins->setEnabled(!CkBxDefaultLetter->isChecked()); }
+void TFrmGroupProperties::CkBxDefaultLetterClick()
+{
+    GrpBxMargins->setEnabled(!CkBxDefaultLetter->isChecked());
+}
 
 void TFrmGroupProperties::BtnOKClick()
 {

@@ -12,7 +12,7 @@ class QTabWidget;
 namespace qvr {
 class Connection;
 class Table;
-}
+} // namespace qvr
 
 // Account Group Properties: the description, the provider address and the letter margins
 // of the group on which the caller's group table stands, in edit state. OK writes the

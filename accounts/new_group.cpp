@@ -8,21 +8,23 @@
 #include "core/services/message_service.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 using namespace qvr;
 
-TFrmNewGroup::TFrmNewGroup(QWidget* parent) : TQVRDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFrmNewGroup::TFrmNewGroup(QWidget* parent)
+    : TQVRDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("FrmNewGroup"));
     setWindowTitle(QStringLiteral("Create New Account Group"));
-    Label1 = new QLabel(QStringLiteral("Account Groups are used by the system to separate different groups of accounts or "
-                                       "patients.  You can define as many different Account Groups as you desire.  Enter "
-                                       "the name for the new Account Group."),
-                        this);
+    Label1 =
+        new QLabel(QStringLiteral("Account Groups are used by the system to separate different groups of accounts or "
+                                  "patients.  You can define as many different Account Groups as you desire.  Enter "
+                                  "the name for the new Account Group."),
+                   this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     Edit1 = new QLineEdit(this);
@@ -47,7 +49,10 @@ TFrmNewGroup::TFrmNewGroup(QWidget* parent) : TQVRDialog(parent, Qt::Dialog | Qt
     Edit1->setFocus();
 }
 
-QString TFrmNewGroup::groupName() const { return Edit1->text(); }
+QString TFrmNewGroup::groupName() const
+{
+    return Edit1->text();
+}
 
 void TFrmNewGroup::BtnOKClick()
 {

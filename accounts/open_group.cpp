@@ -92,7 +92,10 @@ void TFrmOpenFile::BtnOKClick()
     accept();
 }
 
-void TFrmOpenFile::BtnNewClick() { done(NewGroupResult); }
+void TFrmOpenFile::BtnNewClick()
+{
+    done(NewGroupResult);
+}
 
 OpenGroupChoice RunOpenAccountGroup(Table& groups, QWidget* parent, QString* chosenName, double* chosenNo)
 {

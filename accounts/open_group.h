@@ -48,6 +48,7 @@ enum class OpenGroupChoice { Cancelled, Chosen, NewGroup };
 // Chosen: `groups` stands on the chosen group, whose name and number are handed back; the
 // caller makes it the open group (CurrentGroupName, CurrentGroupNo) and opens the Account
 // Center. NewGroup: the user asked for a new group instead (RunNewAccountGroup).
-OpenGroupChoice RunOpenAccountGroup(qvr::Table& groups, QWidget* parent, QString* chosenName, double* chosenNo = nullptr);
+OpenGroupChoice RunOpenAccountGroup(qvr::Table& groups, QWidget* parent, QString* chosenName,
+                                    double* chosenNo = nullptr);
 // The same over the data module's shared group table.
 OpenGroupChoice RunOpenAccountGroup(QWidget* parent, QString* chosenName, double* chosenNo = nullptr);

@@ -109,8 +109,9 @@ private:
 // Rows of one file matching an SQL condition, read with a connection of its own.
 inline qint64 countRows(TestDataFolder& data, const ScopedFile& f, const QString& where = QStringLiteral("1"))
 {
-    return sqlValue(data.file(QString::fromLatin1(f.file)),
-                    QStringLiteral("SELECT COUNT(*) FROM ") + QString::fromLatin1(f.table) + QStringLiteral(" WHERE ") + where)
+    return sqlValue(data.file(QString::fromLatin1(f.file)), QStringLiteral("SELECT COUNT(*) FROM ") +
+                                                                QString::fromLatin1(f.table) +
+                                                                QStringLiteral(" WHERE ") + where)
         .toLongLong();
 }
 

@@ -43,17 +43,22 @@ struct GroupsFixture : ::testing::Test {
     void TearDown() override { ResetProcessState(); }
 
     QString groupsFile() { return data.file(QStringLiteral("AccountGroups.adt")); }
-    qint64 groupCount() { return sqlValue(groupsFile(), QStringLiteral("SELECT COUNT(*) FROM AccountGroups")).toLongLong(); }
+    qint64 groupCount()
+    {
+        return sqlValue(groupsFile(), QStringLiteral("SELECT COUNT(*) FROM AccountGroups")).toLongLong();
+    }
     // The group numbers in use, in order.
     QString groupNumbers()
     {
-        return sqlValue(groupsFile(), QStringLiteral("SELECT group_concat(n, ',') FROM "
-                                                     "(SELECT CAST(ACTGRPORD AS INTEGER) n FROM AccountGroups ORDER BY 1)"))
+        return sqlValue(groupsFile(),
+                        QStringLiteral("SELECT group_concat(n, ',') FROM "
+                                       "(SELECT CAST(ACTGRPORD AS INTEGER) n FROM AccountGroups ORDER BY 1)"))
             .toString();
     }
     void keepOnlyGroups(const QString& numbers)
     {
-        ASSERT_TRUE(sqlExec(groupsFile(), QStringLiteral("DELETE FROM AccountGroups WHERE ACTGRPORD NOT IN (%1)").arg(numbers)));
+        ASSERT_TRUE(sqlExec(groupsFile(),
+                            QStringLiteral("DELETE FROM AccountGroups WHERE ACTGRPORD NOT IN (%1)").arg(numbers)));
     }
     void addAudit(const QString& account, const QString& group)
     {
@@ -68,7 +73,8 @@ struct GroupsFixture : ::testing::Test {
     }
     qint64 auditRows()
     {
-        return sqlValue(data.file(QStringLiteral("PatientTracking.adt")), QStringLiteral("SELECT COUNT(*) FROM PatientTracking"))
+        return sqlValue(data.file(QStringLiteral("PatientTracking.adt")),
+                        QStringLiteral("SELECT COUNT(*) FROM PatientTracking"))
             .toLongLong();
     }
 };
@@ -187,12 +193,15 @@ TEST_F(GroupsFixture, DuplicateNameIsRefusedAndWritesNothing)
 TEST_F(GroupsFixture, CreationIsAllOrNothing)
 {
     // The custom-field row, written last, fails: the group row and the account go too.
-    { RowWriter files(data.connection()); }
+    {
+        RowWriter files(data.connection());
+    }
     ASSERT_TRUE(sqlExec(data.file(QStringLiteral("Fields.ADT")),
                         QStringLiteral("CREATE TRIGGER fail_insert BEFORE INSERT ON Fields "
                                        "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END")));
     QString error;
-    EXPECT_EQ(CreateAccountGroup(data.connection(), QStringLiteral("Denials"), nullptr, &error), CreateGroupResult::Failed);
+    EXPECT_EQ(CreateAccountGroup(data.connection(), QStringLiteral("Denials"), nullptr, &error),
+              CreateGroupResult::Failed);
     EXPECT_TRUE(error.startsWith(QStringLiteral("The Account Group Denials was not created."))) << error.toStdString();
     EXPECT_EQ(groupCount(), 3);
     EXPECT_EQ(countRows(data, RowWriter::fileOf(GroupTable::Accounts)), 3);
@@ -281,8 +290,10 @@ TEST_F(GroupsFixture, DeleteFailingPartWayChangesNothing)
                         QStringLiteral("CREATE TRIGGER fail_delete BEFORE DELETE ON Accounts "
                                        "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END")));
     QString message;
-    EXPECT_EQ(DeleteAccountGroup(data.connection(), QStringLiteral("Sample"), {}, {}, &message), DeleteGroupResult::Failed);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("The Account Group Sample was not deleted, and nothing of it was changed.")))
+    EXPECT_EQ(DeleteAccountGroup(data.connection(), QStringLiteral("Sample"), {}, {}, &message),
+              DeleteGroupResult::Failed);
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("The Account Group Sample was not deleted, and nothing of it was changed.")))
         << message.toStdString();
     EXPECT_EQ(snapshotRows(data), before);
     EXPECT_EQ(groupCount(), 3);
@@ -294,9 +305,10 @@ TEST_F(GroupsFixture, DeleteFailingPartWayChangesNothing)
 TEST_F(GroupsFixture, NewGroupDialogKeepsBadNamesAndTrims)
 {
     ScriptedMessages messages;
-    messages.expect(MsgKind::Information,
-                    QStringLiteral("The Account Group name can contain only alphabetical characters - no spaces, numbers or "
-                                   "other characters."));
+    messages.expect(
+        MsgKind::Information,
+        QStringLiteral("The Account Group name can contain only alphabetical characters - no spaces, numbers or "
+                       "other characters."));
     bool stayedOpen = false;
     onModal(QStringLiteral("FrmNewGroup"), [&](QWidget* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"));

@@ -63,14 +63,16 @@ struct MovesFixture : ::testing::Test {
     }
     qint64 auditRows()
     {
-        return sqlValue(data.file(QStringLiteral("PatientTracking.adt")), QStringLiteral("SELECT COUNT(*) FROM PatientTracking"))
+        return sqlValue(data.file(QStringLiteral("PatientTracking.adt")),
+                        QStringLiteral("SELECT COUNT(*) FROM PatientTracking"))
             .toLongLong();
     }
     void failOn(const char* file, const char* table, const char* event)
     {
-        ASSERT_TRUE(sqlExec(data.file(QString::fromLatin1(file)),
-                            QStringLiteral("CREATE TRIGGER injected BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk trouble'); END")
-                                .arg(QString::fromLatin1(event), QString::fromLatin1(table))));
+        ASSERT_TRUE(sqlExec(
+            data.file(QString::fromLatin1(file)),
+            QStringLiteral("CREATE TRIGGER injected BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'disk trouble'); END")
+                .arg(QString::fromLatin1(event), QString::fromLatin1(table))));
     }
 };
 
@@ -153,8 +155,9 @@ TEST_F(MovesFixture, FailurePartWayLeavesEverythingAsItWas)
         const auto result = f.move ? MoveAccountWithRows(data.connection(), a1, 2, &error)
                                    : DeleteAccountWithRows(data.connection(), a1, &error);
         EXPECT_EQ(result, AccountCommandResult::Failed) << f.file << " " << f.event;
-        EXPECT_TRUE(error.startsWith(f.move ? QStringLiteral("Account #A1 was not moved, and nothing of it was changed.")
-                                            : QStringLiteral("Account #A1 was not deleted, and nothing of it was changed.")))
+        EXPECT_TRUE(
+            error.startsWith(f.move ? QStringLiteral("Account #A1 was not moved, and nothing of it was changed.")
+                                    : QStringLiteral("Account #A1 was not deleted, and nothing of it was changed.")))
             << error.toStdString();
         EXPECT_EQ(snapshotRows(data), before) << f.file << " " << f.event;
         ASSERT_TRUE(sqlExec(data.file(QString::fromLatin1(f.file)), QStringLiteral("DROP TRIGGER injected")));
@@ -204,11 +207,13 @@ TEST_F(CommandsFixture, LastAccountOfTheListIsRefused)
     ASSERT_TRUE(accounts.setFilter(Filter::equal(QStringLiteral("ACTNUMBER"), QStringLiteral("A2"))));
     ASSERT_EQ(accounts.recordCount(), 1);
     const QStringList before = snapshotRows(data);
-    messages.expect(MsgKind::Information,
-                    QStringLiteral("The last account cannot be deleted.  Please add a new account before deleting this one."));
+    messages.expect(
+        MsgKind::Information,
+        QStringLiteral("The last account cannot be deleted.  Please add a new account before deleting this one."));
     EXPECT_FALSE(DeleteAccountCommand(accounts, nullptr));
-    messages.expect(MsgKind::Information,
-                    QStringLiteral("The last account cannot be moved.  Please add a new account before moving this one."));
+    messages.expect(
+        MsgKind::Information,
+        QStringLiteral("The last account cannot be moved.  Please add a new account before moving this one."));
     EXPECT_FALSE(MoveAccountCommand(accounts, nullptr));
     EXPECT_EQ(snapshotRows(data), before);
 }
@@ -235,7 +240,8 @@ TEST_F(CommandsFixture, DeleteAsksWithTheFirstSixtyCharacters)
     }
     accounts.refresh();
     ASSERT_TRUE(accounts.findKey({1, longNumber}));
-    messages.expect(MsgKind::Confirmation, QStringLiteral("Delete Account #") + QString(60, u'9') + u'?', MsgAnswer::No);
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Delete Account #") + QString(60, u'9') + u'?',
+                    MsgAnswer::No);
     EXPECT_FALSE(DeleteAccountCommand(accounts, nullptr));
 }
 
@@ -262,12 +268,14 @@ TEST_F(CommandsFixture, MoveChoosesTheGroupAndAsks)
     EXPECT_FALSE(MoveAccountCommand(accounts, nullptr));
 
     choose(QStringLiteral("Sample"));
-    messages.expect(MsgKind::Confirmation, QStringLiteral("Move Account #A3 to the Sample Account Group?"), MsgAnswer::No);
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Move Account #A3 to the Sample Account Group?"),
+                    MsgAnswer::No);
     EXPECT_FALSE(MoveAccountCommand(accounts, nullptr));
     EXPECT_EQ(rows(GroupTable::Accounts, 1, QStringLiteral("A3")), 1);
 
     choose(QStringLiteral("Sample"));
-    messages.expect(MsgKind::Confirmation, QStringLiteral("Move Account #A3 to the Sample Account Group?"), MsgAnswer::Yes);
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Move Account #A3 to the Sample Account Group?"),
+                    MsgAnswer::Yes);
     EXPECT_TRUE(MoveAccountCommand(accounts, nullptr));
     EXPECT_EQ(accountRows(3, QStringLiteral("A3"), QStringLiteral("C3")), (QList<qint64>{1, 1, 2, 1, 1, 2, 1, 1}));
     EXPECT_EQ(accounts.recordCount(), 3) << "the account left the list ([Default Account], A1, A2 stay)";

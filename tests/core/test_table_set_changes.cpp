@@ -39,7 +39,8 @@ protected:
 
     qint64 countWhere(const QString& where)
     {
-        return sqlValue(data.file(QStringLiteral("Notes.ADT")), QStringLiteral("SELECT COUNT(*) FROM Notes WHERE ") + where)
+        return sqlValue(data.file(QStringLiteral("Notes.ADT")),
+                        QStringLiteral("SELECT COUNT(*) FROM Notes WHERE ") + where)
             .toLongLong();
     }
 
