@@ -1180,6 +1180,94 @@ bool Table::deleteRecord()
     return true;
 }
 
+qint64 Table::deleteAll(qint64 limit)
+{
+    if (!isOpen()) {
+        fail(QStringLiteral("%1 is not open.").arg(m_tableName));
+        return -1;
+    }
+    if (m_state != State::Browse) {
+        fail(QStringLiteral("%1 is being edited.").arg(m_tableName));
+        return -1;
+    }
+    clearError();
+    Binds binds;
+    const QByteArray where = baseConditions(&binds);
+    QByteArray sql = "DELETE FROM " + qualifiedTable();
+    if (limit > 0) {
+        const QByteArray rowId = quoteIdentifier(kRowIdColumn);
+        sql += " WHERE " + rowId + " IN (SELECT " + rowId + " FROM " + qualifiedTable()
+               + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " LIMIT ?)";
+    } else if (!where.isEmpty()) {
+        sql += " WHERE " + where;
+    }
+    Statement* st = statement(sql);
+    if (!st)
+        return -1;
+    qint64 changed = 0;
+    {
+        StatementRun run(*st);
+        int p = 1;
+        for (const auto& [type, value] : binds)
+            bindValue(*st, p++, type, value);
+        if (limit > 0)
+            st->bind(p, limit);
+        if (st->step() != SQLITE_DONE) {
+            failFromDb(QStringLiteral("Deleting records in"));
+            return -1;
+        }
+        changed = sqlite3_changes64(m_db->handle());
+    }
+    first();
+    if (changed > 0)
+        Q_EMIT afterDelete();
+    return changed;
+}
+
+qint64 Table::setFieldForAll(QStringView field, const QVariant& value)
+{
+    if (!isOpen()) {
+        fail(QStringLiteral("%1 is not open.").arg(m_tableName));
+        return -1;
+    }
+    if (m_state != State::Browse) {
+        fail(QStringLiteral("%1 is being edited.").arg(m_tableName));
+        return -1;
+    }
+    const int fi = fieldIndex(field);
+    if (fi < 0) {
+        fail(QStringLiteral("%1 has no field %2.").arg(m_tableName, field.toString()));
+        return -1;
+    }
+    clearError();
+    const FieldDef& f = fieldDef(fi);
+    Binds binds;
+    binds.append({f.type, normaliseValue(f, value)});
+    const QByteArray where = baseConditions(&binds);
+    // The row version moves on, so an edit begun elsewhere on one of these rows meets a
+    // conflict instead of writing its old values back.
+    const QByteArray sql = "UPDATE " + qualifiedTable() + " SET " + quoteIdentifier(f.name) + " = ?, "
+                           + quoteIdentifier(kVersionColumn) + " = " + quoteIdentifier(kVersionColumn) + " + 1"
+                           + (where.isEmpty() ? QByteArray() : " WHERE " + where);
+    Statement* st = statement(sql);
+    if (!st)
+        return -1;
+    qint64 changed = 0;
+    {
+        StatementRun run(*st);
+        int p = 1;
+        for (const auto& [type, v] : binds)
+            bindValue(*st, p++, type, v);
+        if (st->step() != SQLITE_DONE) {
+            failFromDb(QStringLiteral("Saving records in"));
+            return -1;
+        }
+        changed = sqlite3_changes64(m_db->handle());
+    }
+    first();
+    return changed;
+}
+
 // ---------------------------------------------------------------------------------
 // Master-detail and locks
 

@@ -133,6 +133,13 @@ public:
     bool post();
     void cancel();
     bool deleteRecord();
+    // Set-based changes of every row the cursor reaches (range, filter and master applied),
+    // each one statement, for commands over whole groups and accounts. They return the
+    // number of rows changed, or -1 (with lastError) on failure; the cursor then stands on
+    // the first row it still reaches. `limit` > 0 deletes at most that many rows per call,
+    // so a long delete can report progress between calls.
+    qint64 deleteAll(qint64 limit = 0);
+    qint64 setFieldForAll(QStringView field, const QVariant& value);
 
     // The detail follows the master's current row: its range is set to the master's
     // values of these fields ("ACTGRPORD;ACTNUMBER") whenever the master moves.
