@@ -2,6 +2,9 @@
 
 #include "about.h"
 
+#include "accounts/account_groups.h"
+#include "accounts/account_groups_window.h"
+#include "accounts/open_group.h"
 #include "admin/carriers.h"
 #include "admin/govt_info.h"
 #include "admin/login.h"
@@ -130,6 +133,10 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     Placement1->setEntry(QString::fromLatin1(placemententry::MainForm));
 
     createActions();
+    connect(&accountGroupNotices(), &AccountGroupNotices::groupsChanged, this, [this] {
+        FillGroupTree();
+        setGroupPanel();
+    });
     createMenusAndToolbars();
 
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, &TMainFormQVR::OpenSelectedGroupClick);
@@ -217,9 +224,10 @@ void TMainFormQVR::createActions()
 {
     const auto later = false;
     // File
-    command("MnuNewGroup", QStringLiteral("&New Account Group..."), QStringLiteral("8"), [] {}, later);
-    command("MnuOpenGroup", QStringLiteral("&Open Account Group..."), QString(), [] {}, later);
-    command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QStringLiteral("8"), [] {}, later);
+    command("MnuNewGroup", QStringLiteral("&New Account Group..."), QStringLiteral("8"), [this] { NewGroupClick(); });
+    command("MnuOpenGroup", QStringLiteral("&Open Account Group..."), QString(), [this] { OpenGroupClick(); });
+    command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QStringLiteral("8"),
+            [this] { MaintainGroupsClick(); });
     command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [] {}, later);
     command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [] {}, later);
     command("MnuExport", QStringLiteral("Export Data..."), QStringLiteral("4"), [] {}, later);
@@ -242,7 +250,7 @@ void TMainFormQVR::createActions()
     command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QStringLiteral("20"), [this] { PayerGroupsClick(); });
     command("MnuReasonCodes", QStringLiteral("ANSI Reason Codes..."), QStringLiteral("21"), [] {}, later);
     command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QStringLiteral("22"), [] {}, later);
-    command("MnuViewGroups", QStringLiteral("Account Groups..."), QStringLiteral("8"), [] {}, later);
+    command("MnuViewGroups", QStringLiteral("Account Groups..."), QStringLiteral("8"), [this] { MaintainGroupsClick(); });
     QAction* toolbar = command("MnuToolbar", QStringLiteral("&Toolbar"), QString(), [] {});
     toolbar->setCheckable(true);
     toolbar->setChecked(true);
@@ -293,8 +301,10 @@ void TMainFormQVR::createActions()
     addAction(letterFile);
     // Group tree popup
     command("PupOpenGroup", QStringLiteral("&Open Selected Group"), QString(), [this] { OpenSelectedGroupClick(); });
-    command("PupDeleteGroup", QStringLiteral("&Delete Selected Group"), QStringLiteral("8"), [] {}, later);
-    command("PupMaintainGroups", QStringLiteral("Maintain Account Groups..."), QStringLiteral("8"), [] {}, later);
+    command("PupDeleteGroup", QStringLiteral("&Delete Selected Group"), QStringLiteral("8"),
+            [this] { MaintainGroupsClick(); });
+    command("PupMaintainGroups", QStringLiteral("Maintain Account Groups..."), QStringLiteral("8"),
+            [this] { MaintainGroupsClick(); });
 }
 
 QAction* TMainFormQVR::command(const char* name, const QString& text, const QString& number, std::function<void()> run,
@@ -647,6 +657,39 @@ void TMainFormQVR::DenialTypesClick()
 void TMainFormQVR::PayerGroupsClick()
 {
     OpenSingleChild(QStringLiteral("FrmPayorGroups"), [] { return new TFrmPayorGroups(DM1()->AdsConnection1); });
+}
+
+QWidget* TMainFormQVR::MaintainGroupsClick()
+{
+    return OpenSingleChild(QStringLiteral("FrmAccountGroups"),
+                           [] { return new TFrmAccountGroups(DM1()->AdsConnection1); });
+}
+
+void TMainFormQVR::NewGroupClick()
+{
+    const bool wasOpen = findChildForm(QStringLiteral("FrmAccountGroups")) != nullptr;
+    auto* groups = qobject_cast<TFrmAccountGroups*>(MaintainGroupsClick());
+    if (groups && !wasOpen)
+        groups->BtnNewClick();
+}
+
+void TMainFormQVR::OpenGroupClick()
+{
+    QString name;
+    double no = 0;
+    switch (RunOpenAccountGroup(this, &name, &no)) {
+    case OpenGroupChoice::Chosen:
+        CurrentGroupName = name.left(50);
+        CurrentGroupNo = no;
+        OpenAccountCenter(CurrentGroupName);
+        break;
+    case OpenGroupChoice::NewGroup:
+        NewGroupClick();
+        break;
+    case OpenGroupChoice::Cancelled:
+        break;
+    }
+    setGroupPanel();
 }
 
 void TMainFormQVR::AgenciesClick()

@@ -75,6 +75,9 @@ public Q_SLOTS:
     void DenialTypesClick();
     void PayerGroupsClick();
     void AgenciesClick();
+    QWidget* MaintainGroupsClick();
+    void NewGroupClick();
+    void OpenGroupClick();
     void ConfigurationClick();
     void AboutClick();
     void HelpClick();

@@ -2,6 +2,7 @@
 // folder, the maintenance lock of another process, the single-administrator start, and
 // the settings written at exit and read back at the next start.
 #include "core/mainwindow/main_form.h"
+#include "mainwindow/program_run.h"
 
 #include "admin/session_user.h"
 #include "core/data_module.h"
@@ -32,34 +33,6 @@ using namespace qvr;
 using namespace qvr::test;
 
 namespace {
-
-// A program folder of its own (QVRSettings.cfg is written there) whose StartFiles/ is the build's.
-struct ProgramFolder {
-    QTemporaryDir dir;
-    ProgramFolder() { QFile::link(QStringLiteral(QVR_PROGRAM_DIR "/StartFiles"), dir.path() + QStringLiteral("/StartFiles")); }
-    QString path() const { return dir.path() + u'/'; }
-};
-
-void cancelWizard(QWidget* wizard) { wizard->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click(); }
-
-// One run of the program: data module, main window, shown; ended by close(). The setup
-// wizard of a first start is answered by `wizard` (cancelled unless told otherwise).
-struct ProgramRun {
-    TDM1 dm;
-    std::unique_ptr<ModalCounter> wizards;
-    std::unique_ptr<TMainFormQVR> form;
-    ProgramRun(const QString& programFolder, const QString& dataFolder,
-               std::function<void(QWidget*)> wizard = cancelWizard)
-    {
-        ResetProcessState();
-        SessionUser = TSessionUser();
-        wizards = std::make_unique<ModalCounter>(QStringLiteral("FrmSetup"), std::move(wizard));
-        form = std::make_unique<TMainFormQVR>(TMainFormQVR::StartOptions{programFolder, dataFolder});
-        if (!OpenFailed)
-            form->show();
-    }
-    QAction* action(const char* name) { return form->findChild<QAction*>(QString::fromLatin1(name)); }
-};
 
 const bool regHoldMaintenance = registerChild("hold-maintenance-lock", [](const QStringList& args) {
     Connection conn(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
