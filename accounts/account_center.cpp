@@ -40,7 +40,12 @@ QString LastViewedAccount;
 
 namespace {
 
-const QString kDefaultPatientAccount = QStringLiteral("[Default Patient Account]");
+// A new group's placeholder account is named "[Default Account]"; older data may hold it
+// as "[Default Patient Account]". Looking at it is not looking at a patient.
+bool isDefaultAccount(const QString& patientName)
+{
+    return patientName == u"[Default Account]" || patientName == u"[Default Patient Account]";
+}
 const QString kAccountsMaster = QStringLiteral("ACTGRPORD;ACTNUMBER");
 
 QStringList accountGridFields()
@@ -507,10 +512,12 @@ void TFrmPatientCenter::CmBxFilterTypeChange(int entry)
     UserSettings settings(m_connection.dataFolder(), SessionUser.UserNo);
     TFrmAccountFilter dialog(m_connection, m_lookups, AccountFilterChoices::read(settings), this);
     if (dialog.exec() == QDialog::Accepted) {
+        const AccountFilterChoices choices = dialog.choices();
         QString err;
-        if (!dialog.choices().write(settings, &err))
+        if (!choices.write(settings, &err))
             error(QStringLiteral("The filter choices could not be saved: ") + err);
-        applyView(AccountView::Custom);
+        // Applied as chosen, also when they could not be stored.
+        applyView(AccountView::Custom, &choices);
     } else {
         // The list keeps its filter; the View entry goes back to the one in force.
         const QSignalBlocker block(CmBxFilterType);
@@ -518,7 +525,7 @@ void TFrmPatientCenter::CmBxFilterTypeChange(int entry)
     }
 }
 
-void TFrmPatientCenter::applyView(AccountView view)
+void TFrmPatientCenter::applyView(AccountView view, const AccountFilterChoices* choices)
 {
     m_view = view;
     {
@@ -527,7 +534,7 @@ void TFrmPatientCenter::applyView(AccountView view)
     }
     if (view == AccountView::Custom) {
         const UserSettings settings(m_connection.dataFolder(), SessionUser.UserNo);
-        applyFilter(BuildCustomFilter(AccountFilterChoices::read(settings), m_lookups));
+        applyFilter(BuildCustomFilter(choices ? *choices : AccountFilterChoices::read(settings), m_lookups));
     } else {
         applyFilter(AccountViewFilter(view, SessionUser.UserNo));
     }
@@ -648,7 +655,7 @@ void TFrmPatientCenter::TblAccountAfterScroll()
     const bool hasAccount = !m_account.isEmpty();
     LblInactive->setVisible(hasAccount && !m_account["ACTIVE"].asBoolean());
     m_snapshot = hasAccount ? TakeAccountSnapshot(m_account, m_lookups) : AccountSnapshot();
-    if (hasAccount && m_account["PATNAME"].asString() != kDefaultPatientAccount && !TimerView->isActive())
+    if (hasAccount && !isDefaultAccount(m_account["PATNAME"].asString()) && !TimerView->isActive())
         TimerView->start();
     showSummary();
     showCustomFields();

@@ -101,7 +101,7 @@ private:
     QWidget* buildSummary();
     QWidget* buildNotesAndLetters();
     void buildMenus();
-    void applyView(qvr::AccountView view);
+    void applyView(qvr::AccountView view, const qvr::AccountFilterChoices* choices = nullptr);
     void applyFilter(const qvr::Filter& filter);
     void setAccountIndex(const QString& indexName);
     void reloadList();

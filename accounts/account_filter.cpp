@@ -99,8 +99,10 @@ Filter BuildCustomFilter(const AccountFilterChoices& c, const AccountLookups& lo
     parts << Filter::where(QStringLiteral("TOTALCHGS"), Filter::Op::GreaterOrEqual, QVariant::fromValue(balance));
     if (c.useFollowUp) {
         const QDate date = ParseShortDate(c.followUpDate);
+        // An account without a follow-up date has none due before the date.
         if (date.isValid())
-            parts << Filter::where(QStringLiteral("FUDATE"), Filter::Op::Less, date);
+            parts << Filter::where(QStringLiteral("FUDATE"), Filter::Op::NotEmpty)
+                  << Filter::where(QStringLiteral("FUDATE"), Filter::Op::Less, date);
     }
     if (c.useCarrier) {
         const QString id = lookups.payerIdByName(c.carrierName);
