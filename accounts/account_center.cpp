@@ -84,6 +84,7 @@ void setUpGrid(QTableView* grid)
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setHighlightSections(false);
+    grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() + 3 * grid->verticalHeader()->defaultSectionSize() + 4);
 }
 
 } // namespace
@@ -270,7 +271,7 @@ void TFrmPatientCenter::buildWindow()
     GridPatients->horizontalHeader()->setSectionsClickable(true);
     GridPatients->horizontalHeader()->setSectionsMovable(true);
     GridPatients->horizontalHeader()->setStretchLastSection(true);
-    const int widths[AccountGridModel::ColumnCount] = {110, 180, 95, 95, 110, 95, 130, 150, 110, 95};
+    const int widths[AccountGridModel::ColumnCount] = {125, 180, 100, 105, 110, 105, 130, 150, 110, 95};
     for (int c = 0; c < AccountGridModel::ColumnCount; ++c)
         GridPatients->setColumnWidth(c, widths[c]);
     connect(GridPatients->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -294,6 +295,8 @@ void TFrmPatientCenter::buildWindow()
     splitter->addWidget(bottom);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
+    // The list gets the room; the summary keeps what its rows need.
+    splitter->setSizes({400, bottom->minimumSizeHint().height()});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 0, 6, 6);
@@ -439,7 +442,7 @@ QWidget* TFrmPatientCenter::buildNotesAndLetters()
     GridLetters->setObjectName(QStringLiteral("GridLetters"));
     GridLetters->setModel(m_lettersModel);
     setUpGrid(GridLetters);
-    const int widths[] = {80, 120, 130, 80, 80};
+    const int widths[] = {85, 110, 150, 85, 85};
     for (int c = 0; c < 5; ++c)
         GridLetters->setColumnWidth(c, widths[c]);
     BtnNewLetter = button("BtnNewLetter", QStringLiteral("New..."));
@@ -617,6 +620,7 @@ bool TFrmPatientCenter::eventFilter(QObject* watched, QEvent* event)
 
 void TFrmPatientCenter::reloadList()
 {
+    m_listStamp = m_account.changeStamp();
     m_model->reload();
     syncGridToTable();
 }
@@ -723,7 +727,8 @@ void TFrmPatientCenter::loadCustomFieldLabels()
     m_config.first();
     for (int i = 0; i < 3; ++i) {
         const int field = m_config.fieldIndex(m_customFields[i]);
-        UserFieldText[i]->setText(field >= 0 && !m_config.isEmpty() ? m_config.value(field).toString() : QString());
+        const QString text = field >= 0 && !m_config.isEmpty() ? m_config.value(field).toString() : QString();
+        UserFieldText[i]->setText(text.isEmpty() ? QString() : text + u':');
     }
     showCustomFields();
 }
@@ -746,12 +751,17 @@ void TFrmPatientCenter::FormActivate()
 {
     if (m_failed)
         return;
-    // Everything is read afresh: rows other workstations posted show now.
+    // Everything is read afresh: rows other workstations posted show now. The account
+    // list is read again only when its file changed, as rereading a long filtered list
+    // means counting it again.
     m_lookups.refresh();
     for (Table* t : {&m_account, &m_letters, &m_notes, &m_fields, &m_links})
         t->refresh();
     loadCustomFieldLabels();
-    reloadList();
+    if (m_account.changeStamp() != m_listStamp)
+        reloadList();
+    else
+        GridPatients->viewport()->update();
     TblAccountAfterScroll();
 }
 

@@ -125,6 +125,7 @@ private:
     bool m_shown = false;
     bool m_syncing = false;
     bool m_activated = false;
+    std::pair<qint64, qint64> m_listStamp{-1, -1}; // the file's state when the list was read
     qvr::AccountView m_view = qvr::AccountView::All;
 
     qvr::Table m_account;

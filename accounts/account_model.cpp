@@ -185,7 +185,7 @@ int AccountGridModel::positionOf(const Table::Row& row)
     if (m_checkpoints.empty())
         return -1;
     const bool wasComplete = m_complete;
-    while (!m_complete && m_table.compareKeys(row, m_checkpoints.back()) >= 0)
+    while (!m_complete && m_table.compareKeys(row, m_checkpoints.back()) > 0)
         countStep();
     publishCount(m_counted);
     if (m_complete && !wasComplete) {

@@ -813,6 +813,20 @@ qint64 Table::countRows(const Row* after, const Row* before, qint64 limit)
     return st->int64(0);
 }
 
+std::pair<qint64, qint64> Table::changeStamp()
+{
+    if (!isOpen())
+        return {-1, -1};
+    // data_version moves with commits of other connections, total_changes with this one's.
+    qint64 version = -1;
+    if (Statement* st = statement("PRAGMA " + quoteIdentifier(m_schema) + ".data_version")) {
+        StatementRun run(*st);
+        if (st->step() == SQLITE_ROW)
+            version = st->int64(0);
+    }
+    return {version, sqlite3_total_changes64(m_db->handle())};
+}
+
 namespace {
 
 // SQLite's BINARY and NOCASE collations: UTF-8 bytes, NOCASE folding ASCII letters only.

@@ -122,6 +122,9 @@ public:
     // How many rows lie strictly between `after` and `before` (null: the range's ends),
     // counting no further than `limit`. -1 on a read error.
     qint64 countRows(const Row* after, const Row* before, qint64 limit);
+    // A stamp of the file's committed state: it differs from an earlier one once anyone,
+    // this process included, has committed a change to the file.
+    std::pair<qint64, qint64> changeStamp();
     // Orders two rows as the index does (its keys, then the row id): <0, 0 or >0.
     int compareKeys(const Row& a, const Row& b) const;
 

@@ -275,9 +275,9 @@ TEST_F(CenterFixture, InactiveLabelAndCustomFields)
     auto* inactive = window->findChild<QLabel*>(QStringLiteral("LblInactive"));
     EXPECT_EQ(inactive->text(), QStringLiteral("(Inactive)"));
     EXPECT_FALSE(inactive->isVisible());
-    EXPECT_EQ(label("UserFieldText1"), QStringLiteral("String Field 2"));
-    EXPECT_EQ(label("UserFieldText2"), QStringLiteral("On/Off Field 1"));
-    EXPECT_EQ(label("UserFieldText3"), QStringLiteral("Short Field 3"));
+    EXPECT_EQ(label("UserFieldText1"), QStringLiteral("String Field 2:"));
+    EXPECT_EQ(label("UserFieldText2"), QStringLiteral("On/Off Field 1:"));
+    EXPECT_EQ(label("UserFieldText3"), QStringLiteral("Short Field 3:"));
     EXPECT_EQ(label("DBUserField1"), QString());
 
     gotoRow(2);
@@ -293,7 +293,7 @@ TEST_F(CenterFixture, InactiveLabelAndCustomFields)
     // Configuration Options saved other fields: the labels follow at once.
     ASSERT_TRUE(global.set(globalkey::UserFieldsDisplay1, QStringLiteral("SHORT1")));
     Q_EMIT processSignals().configurationSaved();
-    EXPECT_EQ(label("UserFieldText1"), QStringLiteral("Short Field 1"));
+    EXPECT_EQ(label("UserFieldText1"), QStringLiteral("Short Field 1:"));
 }
 
 TEST_F(CenterFixture, ActivationShowsChangesFromElsewhere)
