@@ -239,9 +239,11 @@ int main(int argc, char** argv)
             if (figure == &openCold)
                 counted.push_back(t.nsecsElapsed() / 1e6);
             if (figure == &openWarm && run == runs - 1) {
+                QTest::qWait(100); // the view takes the full row count into its scroll bar
                 rssFirstPage = residentMb();
                 QTableView* grid = w->accountGrid();
                 QScrollBar* bar = grid->verticalScrollBar();
+                std::printf("scrolling through %d rows\n", bar->maximum());
                 for (int step = 0; step <= 400; ++step) {
                     bar->setValue(int(qint64(bar->maximum()) * step / 400));
                     paint(grid);
@@ -251,6 +253,8 @@ int main(int argc, char** argv)
                 QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
                 paint(grid);
                 rssAtEnd = residentMb();
+                std::printf("last row shown: %s\n",
+                            qPrintable(model->data(model->index(grid->rowAt(grid->viewport()->height() - 2), 0), Qt::DisplayRole).toString()));
             }
             if (figure == &openWarm) {
                 QTableView* grid = w->accountGrid();
