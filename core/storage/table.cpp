@@ -439,7 +439,8 @@ bool Table::configureIndex(const QString& name)
             const int fi = m_def->fieldIndex(key);
             if (fi < 0)
                 return fail(QStringLiteral("The index %1 names an unknown field %2.").arg(name, key));
-            keys.push_back({fi, quoteIdentifier(m_def->fields[size_t(fi)].name), desc});
+            const FieldDef& f = m_def->fields[size_t(fi)];
+            keys.push_back({fi, quoteIdentifier(f.name), desc, f.type == FieldType::Text && fieldIsNoCase(*m_def, f)});
         }
     }
     keys.push_back({-1, quoteIdentifier(kRowIdColumn), false});
@@ -591,7 +592,7 @@ Statement* Table::statement(const QByteArray& sql)
     return st;
 }
 
-bool Table::query(const QByteArray& sql, const Binds& binds, int limit, std::vector<Row>* out)
+bool Table::query(const QByteArray& sql, const Binds& binds, int limit, std::vector<Row>* out, qint64 offset)
 {
     Statement* st = statement(sql);
     if (!st)
@@ -600,7 +601,9 @@ bool Table::query(const QByteArray& sql, const Binds& binds, int limit, std::vec
     int p = 1;
     for (const auto& [type, value] : binds)
         bindValue(*st, p++, type, value);
-    st->bind(p, qint64(limit));
+    st->bind(p++, qint64(limit));
+    if (offset >= 0)
+        st->bind(p, offset);
     const int n = fieldCount();
     int rc;
     while ((rc = st->step()) == SQLITE_ROW) {
@@ -761,6 +764,138 @@ std::vector<Table::Row> Table::readAhead(int n)
     if (n > 1)
         fetchFrom(m_row, true, n - 1, &rows);
     return rows;
+}
+
+bool Table::readRows(const Row* from, bool inclusive, qint64 skip, int n, std::vector<Row>* out)
+{
+    if (!isOpen() || n <= 0)
+        return isOpen();
+    Binds binds;
+    QByteArray where = baseConditions(&binds);
+    if (from) {
+        const QByteArray keyset = keysetCondition(*from, true, inclusive, &binds);
+        where = where.isEmpty() ? keyset : where + " AND " + keyset;
+    }
+    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable()
+                           + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " ORDER BY " + orderBy(false)
+                           + " LIMIT ? OFFSET ?";
+    return query(sql, binds, n, out, std::max<qint64>(skip, 0));
+}
+
+qint64 Table::countRows(const Row* after, const Row* before, qint64 limit)
+{
+    if (!isOpen())
+        return -1;
+    Binds binds;
+    QList<QByteArray> conds;
+    const QByteArray base = baseConditions(&binds);
+    if (!base.isEmpty())
+        conds << base;
+    if (after)
+        conds << keysetCondition(*after, true, false, &binds);
+    if (before)
+        conds << keysetCondition(*before, false, false, &binds);
+    // The inner LIMIT lets a caller count a long range in slices.
+    Statement* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + qualifiedTable()
+                              + (conds.isEmpty() ? QByteArray() : " WHERE " + conds.join(" AND ")) + " ORDER BY "
+                              + orderBy(false) + " LIMIT ?)");
+    if (!st)
+        return -1;
+    StatementRun run(*st);
+    int p = 1;
+    for (const auto& [type, value] : binds)
+        bindValue(*st, p++, type, value);
+    st->bind(p, limit);
+    if (st->step() != SQLITE_ROW) {
+        failFromDb(QStringLiteral("Counting"));
+        return -1;
+    }
+    return st->int64(0);
+}
+
+std::pair<qint64, qint64> Table::changeStamp()
+{
+    if (!isOpen())
+        return {-1, -1};
+    // data_version moves with commits of other connections, total_changes with this one's.
+    qint64 version = -1;
+    if (Statement* st = statement("PRAGMA " + quoteIdentifier(m_schema) + ".data_version")) {
+        StatementRun run(*st);
+        if (st->step() == SQLITE_ROW)
+            version = st->int64(0);
+    }
+    return {version, sqlite3_total_changes64(m_db->handle())};
+}
+
+namespace {
+
+// SQLite's BINARY and NOCASE collations: UTF-8 bytes, NOCASE folding ASCII letters only.
+int compareText(const QString& a, const QString& b, bool noCase)
+{
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    const qsizetype n = std::min(x.size(), y.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        auto cx = uchar(x[i]);
+        auto cy = uchar(y[i]);
+        if (noCase) {
+            if (cx >= 'A' && cx <= 'Z')
+                cx = uchar(cx + 32);
+            if (cy >= 'A' && cy <= 'Z')
+                cy = uchar(cy + 32);
+        }
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+}
+
+template <typename T> int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+} // namespace
+
+int Table::compareKeys(const Row& a, const Row& b) const
+{
+    for (const KeyCol& k : m_keys) {
+        int c = 0;
+        if (k.field < 0) {
+            c = threeWay(a.rowId, b.rowId);
+        } else {
+            const QVariant& x = a.values[k.field];
+            const QVariant& y = b.values[k.field];
+            switch (fieldDef(k.field).type) {
+            case FieldType::Text:
+            case FieldType::Memo:
+                c = compareText(x.toString(), y.toString(), k.noCase);
+                break;
+            case FieldType::Logical:
+            case FieldType::Integer:
+            case FieldType::AutoInc:
+                c = threeWay(x.toLongLong(), y.toLongLong());
+                break;
+            case FieldType::Double:
+                c = threeWay(x.toDouble(), y.toDouble());
+                break;
+            case FieldType::Money:
+                c = threeWay(x.value<Money>().units(), y.value<Money>().units());
+                break;
+            case FieldType::Date: {
+                // No date is stored as an empty text, before every date.
+                const QDate dx = x.toDate(), dy = y.toDate();
+                c = dx.isValid() && dy.isValid() ? threeWay(dx, dy) : threeWay(dx.isValid(), dy.isValid());
+                break;
+            }
+            default:
+                c = threeWay(x.toString(), y.toString());
+                break;
+            }
+            if (k.descending)
+                c = -c;
+        }
+        if (c != 0)
+            return c;
+    }
+    return 0;
 }
 
 bool Table::findKey(const QVariantList& keys)

@@ -115,6 +115,18 @@ public:
         QVariantList values;
     };
     std::vector<Row> readAhead(int n);
+    // Reads without moving the cursor, for grids that page through a long range: up to n
+    // rows in index order from `from` (itself included when `inclusive`; the range's first
+    // row when null), after skipping `skip` rows. False only on a read error.
+    bool readRows(const Row* from, bool inclusive, qint64 skip, int n, std::vector<Row>* out);
+    // How many rows lie strictly between `after` and `before` (null: the range's ends),
+    // counting no further than `limit`. -1 on a read error.
+    qint64 countRows(const Row* after, const Row* before, qint64 limit);
+    // A stamp of the file's committed state: it differs from an earlier one once anyone,
+    // this process included, has committed a change to the file.
+    std::pair<qint64, qint64> changeStamp();
+    // Orders two rows as the index does (its keys, then the row id): <0, 0 or >0.
+    int compareKeys(const Row& a, const Row& b) const;
 
     int fieldCount() const { return m_def ? int(m_def->fields.size()) : 0; }
     int fieldIndex(QStringView name) const { return m_def ? m_def->fieldIndex(name) : -1; }
@@ -169,6 +181,7 @@ private:
         int field;       // index into the fields, -1 for the row id
         QByteArray sql;  // quoted column
         bool descending;
+        bool noCase = false; // the column compares ASCII letters without case
     };
 
     bool fail(const QString& text, int code = 0);
@@ -189,8 +202,9 @@ private:
     QByteArray orderBy(bool reverse) const;
     QByteArray keysetCondition(const Row& from, bool forward, bool inclusive,
                                QList<std::pair<FieldType, QVariant>>* binds) const;
+    // `offset` >= 0 is bound after the limit ("LIMIT ? OFFSET ?").
     bool query(const QByteArray& sql, const QList<std::pair<FieldType, QVariant>>& binds, int limit,
-               std::vector<Row>* out);
+               std::vector<Row>* out, qint64 offset = -1);
     bool fetchFrom(const Row& from, bool forward, int limit, std::vector<Row>* out);
     bool fetchEdge(bool fromEnd);
     void setCurrent(Row row);

@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 namespace qvr {
-namespace {
 
 bool fieldIsNoCase(const TableDef& def, const FieldDef& field)
 {
@@ -24,6 +23,8 @@ bool fieldIsNoCase(const TableDef& def, const FieldDef& field)
     }
     return false;
 }
+
+namespace {
 
 QByteArray sqlType(FieldType t)
 {

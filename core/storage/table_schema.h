@@ -12,6 +12,9 @@ namespace qvr {
 inline constexpr char kRowIdColumn[] = "_ROWID";
 inline constexpr char kVersionColumn[] = "_VER";
 
+// True when the file declares the field's column to compare without case (a text field
+// that is a key of an index marked noCase).
+bool fieldIsNoCase(const TableDef& def, const FieldDef& field);
 QByteArray columnDefinition(const TableDef& def, const FieldDef& field);
 QByteArray createTableSql(const TableDef& def, const QString& schema = QStringLiteral("main"));
 QByteArray createIndexSql(const TableDef& def, const IndexDef& index, const QString& schema = QStringLiteral("main"));

@@ -1,0 +1,304 @@
+#include "account_model.h"
+
+#include "account_lookups.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <climits>
+
+namespace qvr {
+
+namespace {
+
+struct ColumnInfo {
+    const char* title;
+    const char* field;     // the field shown (its calculated value for user and status)
+    const char* sortField; // the field of the "ORD" index that sorts the column
+};
+
+constexpr ColumnInfo kColumns[AccountGridModel::ColumnCount] = {
+    {"Account Number", "ACTNUMBER", "ACTNUMBER"},
+    {"Patient Name", "PATNAME", "PATNAME"},
+    {"Total Charges", "TOTALCHGS", "TOTALCHGS"},
+    {"Discharge Date", "DISCGDATE", "DISCGDATE"},
+    {"Primary Carrier", "POLICY1CAR", "POLICY1CAR"},
+    {"Follow-up Date", "FUDATE", "FUDATE"},
+    {"Assigned User", "USER", "USER"},
+    {"Account Status", "STATTYPE", "STATTYPE"},
+    {"Claim Number", "CLAIMNUMBER", "CLAIMNUMBER"},
+    {"Patient SSN", "PATSSN", "PATSSN"},
+};
+
+QString dateText(const QVariant& v)
+{
+    const QDate d = v.toDate();
+    return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+}
+
+} // namespace
+
+AccountGridModel::AccountGridModel(Table& accounts, const AccountLookups& lookups, QObject* parent)
+    : QAbstractTableModel(parent), m_table(accounts), m_lookups(lookups)
+{
+    m_countTimer.setSingleShot(true);
+    m_countTimer.setInterval(0);
+    connect(&m_countTimer, &QTimer::timeout, this, &AccountGridModel::countSlice);
+}
+
+QString AccountGridModel::columnField(int column)
+{
+    return column >= 0 && column < ColumnCount ? QString::fromLatin1(kColumns[column].field) : QString();
+}
+
+QString AccountGridModel::columnSortField(int column)
+{
+    return column >= 0 && column < ColumnCount ? QString::fromLatin1(kColumns[column].sortField) : QString();
+}
+
+int AccountGridModel::columnOfIndex(const QString& indexName)
+{
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (indexName.compare(QStringLiteral("ORD") + QLatin1String(kColumns[c].sortField), Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+Table::Row AccountGridModel::currentRow(const Table& table)
+{
+    Table::Row row;
+    row.rowId = table.rowId();
+    row.values.reserve(table.fieldCount());
+    for (int i = 0; i < table.fieldCount(); ++i)
+        row.values << table.value(i);
+    return row;
+}
+
+void AccountGridModel::reload()
+{
+    beginResetModel();
+    m_countTimer.stop();
+    m_pages.clear();
+    m_lru.clear();
+    m_checkpoints.clear();
+    m_known = m_counted = 0;
+    m_complete = true;
+    m_fields.clear();
+    for (int c = 0; c < ColumnCount; ++c)
+        m_fields.push_back(m_table.fieldIndex(kColumns[c].field));
+    std::vector<Table::Row> first;
+    if (m_table.isOpen() && m_table.readRows(nullptr, false, 0, kPageRows, &first) && !first.empty()) {
+        m_checkpoints.push_back(first.front());
+        m_counted = m_known = qint64(first.size());
+        m_complete = first.size() < size_t(kPageRows);
+        m_lru.push_front(0);
+        m_pages.emplace(0, Page{std::move(first), m_lru.begin()});
+    }
+    endResetModel();
+    if (!m_complete)
+        m_countTimer.start();
+}
+
+void AccountGridModel::dropPages()
+{
+    m_pages.clear();
+    m_lru.clear();
+    if (m_known > 0)
+        Q_EMIT dataChanged(index(0, 0), index(int(m_known - 1), ColumnCount - 1));
+}
+
+bool AccountGridModel::countStep()
+{
+    if (m_complete || m_checkpoints.empty())
+        return false;
+    const qint64 position = qint64(m_checkpoints.size() - 1) * kCheckpointRows;
+    // The row kCheckpointRows on from the last checkpoint: one query that steps over the
+    // index entries in between without reading their rows.
+    std::vector<Table::Row> next;
+    if (!m_table.readRows(&m_checkpoints.back(), false, kCheckpointRows - 1, 1, &next)) {
+        m_complete = true; // a read error: the list shows what was counted
+        return false;
+    }
+    if (!next.empty()) {
+        m_checkpoints.push_back(std::move(next.front()));
+        m_counted = std::max(m_counted, position + kCheckpointRows + 1);
+        return true;
+    }
+    const qint64 rest = m_table.countRows(&m_checkpoints.back(), nullptr, kCheckpointRows);
+    m_complete = true;
+    if (rest >= 0)
+        m_counted = position + 1 + rest;
+    return false;
+}
+
+void AccountGridModel::publishCount(qint64 known)
+{
+    known = std::min<qint64>(known, INT_MAX);
+    if (known > m_known) {
+        beginInsertRows({}, int(m_known), int(known - 1));
+        m_known = known;
+        endInsertRows();
+    } else if (known < m_known && m_complete) {
+        // Rows went away at another workstation since the first page was read.
+        beginRemoveRows({}, int(known), int(m_known - 1));
+        m_known = known;
+        for (auto it = m_pages.begin(); it != m_pages.end();) {
+            if (qint64(it->first) * kPageRows >= known) {
+                m_lru.erase(it->second.lru);
+                it = m_pages.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        endRemoveRows();
+    }
+}
+
+void AccountGridModel::countSlice()
+{
+    // Short slices keep the window answering keys and paints while a long list is counted.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 8 && countStep()) {
+    }
+    publishCount(m_counted);
+    if (!m_complete)
+        m_countTimer.start();
+    else
+        Q_EMIT countCompleted();
+}
+
+void AccountGridModel::finishCount()
+{
+    if (m_complete)
+        return;
+    m_countTimer.stop();
+    while (countStep()) {
+    }
+    publishCount(m_counted);
+    Q_EMIT countCompleted();
+}
+
+int AccountGridModel::positionOf(const Table::Row& row)
+{
+    if (m_checkpoints.empty())
+        return -1;
+    const bool wasComplete = m_complete;
+    while (!m_complete && m_table.compareKeys(row, m_checkpoints.back()) > 0)
+        countStep();
+    publishCount(m_counted);
+    if (m_complete && !wasComplete) {
+        m_countTimer.stop();
+        Q_EMIT countCompleted();
+    }
+    const auto after = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), row,
+                                        [this](const Table::Row& r, const Table::Row& cp) {
+                                            return m_table.compareKeys(r, cp) < 0;
+                                        });
+    if (after == m_checkpoints.begin())
+        return 0;
+    const auto i = qint64(after - m_checkpoints.begin()) - 1;
+    const Table::Row& cp = m_checkpoints[size_t(i)];
+    qint64 position = i * kCheckpointRows;
+    if (m_table.compareKeys(row, cp) != 0)
+        position += 1 + std::max<qint64>(0, m_table.countRows(&cp, &row, kCheckpointRows));
+    return int(std::clamp<qint64>(position, 0, std::max<qint64>(0, m_known - 1)));
+}
+
+const AccountGridModel::Page* AccountGridModel::page(int number) const
+{
+    auto found = m_pages.find(number);
+    if (found != m_pages.end()) {
+        m_lru.splice(m_lru.begin(), m_lru, found->second.lru);
+        return &found->second;
+    }
+    if (m_checkpoints.empty())
+        return nullptr;
+    const qint64 start = qint64(number) * kPageRows;
+    std::vector<Table::Row> rows;
+    auto previous = m_pages.find(number - 1);
+    if (previous != m_pages.end() && previous->second.rows.size() == size_t(kPageRows)) {
+        // Scrolling on: straight on from the page before, no counting over rows.
+        m_table.readRows(&previous->second.rows.back(), false, 0, kPageRows, &rows);
+    } else {
+        const qint64 i = std::min<qint64>(start / kCheckpointRows, qint64(m_checkpoints.size()) - 1);
+        m_table.readRows(&m_checkpoints[size_t(i)], true, start - i * kCheckpointRows, kPageRows, &rows);
+    }
+    m_lru.push_front(number);
+    auto [it, inserted] = m_pages.emplace(number, Page{std::move(rows), m_lru.begin()});
+    Q_UNUSED(inserted);
+    while (m_pages.size() > size_t(kCachedPages)) {
+        const int oldest = m_lru.back();
+        m_lru.pop_back();
+        m_pages.erase(oldest);
+    }
+    return &it->second;
+}
+
+const Table::Row* AccountGridModel::rowAt(int row) const
+{
+    if (row < 0 || row >= m_known)
+        return nullptr;
+    const Page* p = page(row / kPageRows);
+    const size_t offset = size_t(row % kPageRows);
+    return p && offset < p->rows.size() ? &p->rows[offset] : nullptr;
+}
+
+qint64 AccountGridModel::rowIdAt(int row) const
+{
+    const Table::Row* r = rowAt(row);
+    return r ? r->rowId : 0;
+}
+
+int AccountGridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_known);
+}
+
+int AccountGridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant AccountGridModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int column = index.column();
+    if (role == Qt::TextAlignmentRole)
+        return column == TotalCharges ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    if (role != Qt::DisplayRole && role != RowIdRole)
+        return {};
+    const Table::Row* row = rowAt(index.row());
+    if (!row)
+        return {};
+    if (role == RowIdRole)
+        return row->rowId;
+    const int field = m_fields[size_t(column)];
+    if (field < 0)
+        return {};
+    const QVariant& v = row->values[field];
+    switch (column) {
+    case TotalCharges:
+        return QLocale().toString(v.value<Money>().toDouble(), 'f', 2);
+    case DischargeDate:
+    case FollowUpDate:
+        return dateText(v);
+    case AssignedUser:
+        return m_lookups.userName(v.toString());
+    case AccountStatus:
+        return m_lookups.statusName(v.toLongLong());
+    default:
+        return v.toString();
+    }
+}
+
+QVariant AccountGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+        return {};
+    return QString::fromLatin1(kColumns[section].title);
+}
+
+} // namespace qvr

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/storage/table.h"
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QTimer>
+
+#include <list>
+#include <unordered_map>
+
+namespace qvr {
+
+class AccountLookups;
+
+// The account list of the Account Center over the window's own account table, in the
+// table's index order, range and filter. It never holds the whole range: rows are read
+// in pages of kPageRows as the view paints them, and only the last kCachedPages pages
+// are kept. Row numbers come from checkpoints, the key of every kCheckpointRows-th row,
+// found by a count that runs in short slices while the program is idle; until it is
+// done the row count is what has been counted so far, so the first page shows at once
+// and the scroll bar grows to its full length within moments.
+class AccountGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        AccountNumber,
+        PatientName,
+        TotalCharges,
+        DischargeDate,
+        PrimaryCarrier,
+        FollowUpDate,
+        AssignedUser,
+        AccountStatus,
+        ClaimNumber,
+        PatientSSN,
+        ColumnCount
+    };
+    static constexpr int kPageRows = 64;
+    static constexpr int kCachedPages = 24;
+    static constexpr qint64 kCheckpointRows = 2048;
+    enum Role { RowIdRole = Qt::UserRole + 1 };
+
+    AccountGridModel(Table& accounts, const AccountLookups& lookups, QObject* parent = nullptr);
+
+    // The field a column shows, and the field whose "ORD" index sorts it ("Assigned
+    // User" sorts by USER, "Account Status" by STATTYPE).
+    static QString columnField(int column);
+    static QString columnSortField(int column);
+    // The column sorted by the index, or -1.
+    static int columnOfIndex(const QString& indexName);
+
+    // Starts over from the table's first row (after a change of order, filter or data).
+    void reload();
+    // Forgets the rows read so far but keeps the count (a repaint shows current values).
+    void dropPages();
+
+    bool isCountComplete() const { return m_complete; }
+    // Counts to the end now.
+    void finishCount();
+    // The row id shown at a row (reads its page when needed); 0 when none.
+    qint64 rowIdAt(int row) const;
+    // The row number of a row of the table (one the table's range and filter pass);
+    // counts as far as it needs to. -1 when the table is empty.
+    int positionOf(const Table::Row& row);
+    // The table's current row as a row of this model.
+    static Table::Row currentRow(const Table& table);
+    int cachedPages() const { return int(m_pages.size()); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+Q_SIGNALS:
+    void countCompleted();
+
+private:
+    struct Page {
+        std::vector<Table::Row> rows;
+        std::list<int>::iterator lru;
+    };
+    const Table::Row* rowAt(int row) const;
+    const Page* page(int number) const;
+    // One step of the count: the next checkpoint, or the end. False when nothing was left.
+    bool countStep();
+    void publishCount(qint64 known);
+    void countSlice();
+
+    Table& m_table;
+    const AccountLookups& m_lookups;
+    std::vector<int> m_fields;
+    mutable std::unordered_map<int, Page> m_pages;
+    mutable std::list<int> m_lru; // most recent first
+    std::vector<Table::Row> m_checkpoints;
+    qint64 m_known = 0;    // rows shown; the exact count once m_complete
+    qint64 m_counted = 0;  // rows known to exist
+    bool m_complete = true;
+    QTimer m_countTimer;
+};
+
+} // namespace qvr

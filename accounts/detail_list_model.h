@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/storage/table.h"
+
+#include <QAbstractTableModel>
+
+class QTableView;
+
+namespace qvr {
+
+// The rows of a detail table (an account's notes or letters) as a small grid shows them,
+// read in batches from the table's range without moving its cursor.
+class DetailListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum class Kind { Text, Date, RichText };
+    struct ColumnDef {
+        QString header;
+        QString field;
+        Kind kind = Kind::Text;
+    };
+    enum Role { RowIdRole = Qt::UserRole + 1 };
+
+    explicit DetailListModel(QList<ColumnDef> columns, QObject* parent = nullptr);
+
+    void reload(Table& table);
+    qint64 rowIdAt(int row) const;
+    const QList<ColumnDef>& columns() const { return m_columns; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    static constexpr int kBatch = 100;
+    QList<ColumnDef> m_columns;
+    QList<int> m_fields;
+    Table* m_table = nullptr;
+    std::vector<Table::Row> m_rows;
+    QList<QStringList> m_texts;
+    bool m_atEnd = true;
+};
+
+// Column layouts of grids, kept as a whole in a section of the user settings file: one
+// entry per column in the order shown, the column's field as key and its width as value.
+void SaveGridLayout(const QString& settingsFile, const QString& section, const QTableView* grid,
+                    const QStringList& fields);
+void RestoreGridLayout(const QString& settingsFile, const QString& section, QTableView* grid,
+                       const QStringList& fields);
+
+} // namespace qvr
