@@ -129,7 +129,7 @@ TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& grou
     if (m_failed)
         return;
 
-    const UserSettings settings(connection.dataFolder(), SessionUser.UserNo);
+    const UserSettings settings(connection.dataFolder(), SessionSettingsNo());
     m_view = AccountViewFromSetting(settings.get(userkey::FilterType));
     {
         const QSignalBlocker block(CmBxFilterType);
@@ -157,7 +157,7 @@ TFrmPatientCenter::~TFrmPatientCenter()
 
 QString TFrmPatientCenter::userSettingsFile() const
 {
-    return UserSettings::filePath(m_connection.dataFolder(), SessionUser.UserNo);
+    return UserSettings::filePath(m_connection.dataFolder(), SessionSettingsNo());
 }
 
 bool TFrmPatientCenter::openTables()
@@ -512,7 +512,7 @@ void TFrmPatientCenter::CmBxFilterTypeChange(int entry)
         applyView(chosen);
         return;
     }
-    UserSettings settings(m_connection.dataFolder(), SessionUser.UserNo);
+    UserSettings settings(m_connection.dataFolder(), SessionSettingsNo());
     TFrmAccountFilter dialog(m_connection, m_lookups, AccountFilterChoices::read(settings), this);
     if (dialog.exec() == QDialog::Accepted) {
         const AccountFilterChoices choices = dialog.choices();
@@ -536,7 +536,7 @@ void TFrmPatientCenter::applyView(AccountView view, const AccountFilterChoices* 
         CmBxFilterType->setCurrentIndex(int(view));
     }
     if (view == AccountView::Custom) {
-        const UserSettings settings(m_connection.dataFolder(), SessionUser.UserNo);
+        const UserSettings settings(m_connection.dataFolder(), SessionSettingsNo());
         applyFilter(BuildCustomFilter(choices ? *choices : AccountFilterChoices::read(settings), m_lookups));
     } else {
         applyFilter(AccountViewFilter(view, SessionUser.UserNo));
@@ -825,7 +825,7 @@ void TFrmPatientCenter::saveState()
     TimerView->stop();
     if (!m_failed) {
         Placement1->SavePlacement();
-        UserSettings settings(m_connection.dataFolder(), SessionUser.UserNo);
+        UserSettings settings(m_connection.dataFolder(), SessionSettingsNo());
         settings.set(userkey::AccountIndex, m_account.indexName());
         settings.set(userkey::FilterType, int(m_view));
         SaveGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridPatients), GridPatients,

@@ -97,7 +97,7 @@ TFrmAccountGroups::TFrmAccountGroups(Connection& connection, QWidget* parent)
     TblAccountGroups.setIndexName(QStringLiteral("ACTGRPNAME"));
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
-    Placement1->setIniFileName(UserSettings::filePath(connection.dataFolder(), SessionUser.UserNo));
+    Placement1->setIniFileName(UserSettings::filePath(connection.dataFolder(), SessionSettingsNo()));
     Placement1->setEntry(QStringLiteral("FrmAccountGroups"));
 
     m_model = new AccountGroupsModel(AccountGroupsModel::ColumnCount, this);

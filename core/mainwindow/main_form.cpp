@@ -2,6 +2,8 @@
 
 #include "about.h"
 
+#include "accounts/account_center.h"
+#include "accounts/account_commands.h"
 #include "accounts/account_groups.h"
 #include "accounts/account_groups_window.h"
 #include "accounts/open_group.h"
@@ -263,7 +265,7 @@ void TMainFormQVR::createActions()
     command("MnuReportCenter", QStringLiteral("Report Center..."), QStringLiteral("17"), [] {}, later);
     command("MnuPrintForms", QStringLiteral("Print Forms..."), QString(), [] {}, later);
     command("MnuLabels", QStringLiteral("Labels && Envelopes..."), QStringLiteral("9"), [] {}, later);
-    command("TbAccountCenter", QStringLiteral("Account Center"), QString(), [] {}, later);
+    command("TbAccountCenter", QStringLiteral("Account Center"), QString(), [this] { AccountCenterClick(); });
     // Window
     m_windowActions = {
         command("MnuCascade", QStringLiteral("&Cascade"), QString(), [this] { m_mdi->cascadeSubWindows(); }),
@@ -347,6 +349,7 @@ void TMainFormQVR::createMenusAndToolbars()
     file->addAction(a("MnuExit"));
 
     QMenu* view = menus->addMenu(QStringLiteral("&View"));
+    m_viewMenu = view;
     view->setObjectName(QStringLiteral("MnuView"));
     view->addActions({a("MnuMasterLetters"), a("MnuAgencies"), a("MnuStaffNotes"), a("MnuDashboard"),
                       a("MnuResourceCenter")});
@@ -580,8 +583,39 @@ void TMainFormQVR::OpenAccountCenter(const QString&)
             QCoreApplication::processEvents();
         }
     }
-    // The Account Center window itself comes with the accounts work; it reads
-    // CurrentGroupName and CurrentGroupNo when it opens.
+    if (CurrentGroupName.isEmpty())
+        return;
+    QWidget* form = addChild([] {
+        return new TFrmPatientCenter(DM1()->AdsConnection1, CurrentGroupName, CurrentGroupNo);
+    });
+    auto* center = qobject_cast<TFrmPatientCenter*>(form);
+    if (!center)
+        return;
+    center->setDeleteAccountHandler([](TFrmPatientCenter& c) {
+        if (DeleteAccountCommand(c.TblAccount(), &c))
+            c.FormActivate();
+    });
+    center->setMoveAccountHandler([](TFrmPatientCenter& c) {
+        if (MoveAccountCommand(c.TblAccount(), &c))
+            c.FormActivate();
+    });
+    updateWindowMenu();
+}
+
+void TMainFormQVR::AccountCenterClick()
+{
+    if (CurrentGroupName.isEmpty()) {
+        OpenGroupClick();
+        return; // a chosen group has opened its Account Center already
+    }
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (qobject_cast<TFrmPatientCenter*>(sub->widget())) {
+            sub->showNormal();
+            m_mdi->setActiveSubWindow(sub);
+            return;
+        }
+    }
+    OpenAccountCenter(CurrentGroupName);
 }
 
 void TMainFormQVR::ShowResourcePage(const QString&)
@@ -616,6 +650,11 @@ QWidget* TMainFormQVR::OpenSingleChild(const QString& formName, const std::funct
     }
     if (found)
         return found;
+    return addChild(create);
+}
+
+QWidget* TMainFormQVR::addChild(const std::function<QWidget*()>& create)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QWidget* form = create();
     QMdiSubWindow* sub = m_mdi->addSubWindow(form);
@@ -749,6 +788,17 @@ void TMainFormQVR::updateWindowMenu()
     const bool any = !m_mdi->subWindowList().isEmpty();
     for (QAction* action : m_windowActions)
         action->setEnabled(any);
+    // The active Account Center's "&Accounts" menu stands after "&File" while it is active.
+    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    auto* center = active ? qobject_cast<TFrmPatientCenter*>(active->widget()) : nullptr;
+    QAction* wanted = center ? center->accountsMenu()->menuAction() : nullptr;
+    if (m_childMenu == wanted)
+        return;
+    if (m_childMenu)
+        menuBar()->removeAction(m_childMenu);
+    m_childMenu = wanted;
+    if (wanted)
+        menuBar()->insertAction(m_viewMenu->menuAction(), wanted);
 }
 
 bool TMainFormQVR::event(QEvent* event)

@@ -5,6 +5,7 @@
 #include "admin/in_use.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -78,6 +79,7 @@ public Q_SLOTS:
     QWidget* MaintainGroupsClick();
     void NewGroupClick();
     void OpenGroupClick();
+    void AccountCenterClick();
     void ConfigurationClick();
     void AboutClick();
     void HelpClick();
@@ -98,6 +100,8 @@ private:
     void RestoreLastGroup();
     void updateWindowMenu();
     void failStart();
+    // Puts a new child window into the MDI area.
+    QWidget* addChild(const std::function<QWidget*()>& create);
     QAction* command(const char* name, const QString& text, const QString& number, std::function<void()> run,
                      bool available = true);
 
@@ -120,6 +124,8 @@ private:
     QMenu* PupMenuGroups;
     QMenu* m_windowMenu = nullptr;
     QMenu* m_adminMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QPointer<QAction> m_childMenu; // the active child's own menu on the menu bar
     QList<QLabel*> m_panels;
     QTimer* Timer1;
     TQVRPlace* Placement1;

@@ -96,8 +96,9 @@ TEST_F(AccountModelFixture, PagesAndRowNumbersFollowTheIndexOrder)
 
         // Out of order, as a scroll bar drag would ask, then straight through.
         for (int row : {c.expected - 1, 2048, 2047, 0, 4096, 4095, 2049, c.expected / 2}) {
-            if (row < c.expected)
+            if (row < c.expected) {
                 EXPECT_EQ(model.rowIdAt(row), walk[size_t(row)]) << row;
+            }
         }
         for (int row = 0; row < c.expected; ++row)
             ASSERT_EQ(model.rowIdAt(row), walk[size_t(row)]) << row;

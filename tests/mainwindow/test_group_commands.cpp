@@ -2,14 +2,19 @@
 // group window's New at once, a new group shows in the tree, Open makes a group current.
 #include "mainwindow/program_run.h"
 
+#include "accounts/account_center.h"
 #include "support/data_folder.h"
 #include "support/scripted_messages.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace qvr;
 using namespace qvr::test;
@@ -63,5 +68,15 @@ TEST(GroupCommands, NewGroupFillsTheTreeAndOpenMakesItCurrent)
     EXPECT_EQ(CurrentGroupName, QStringLiteral("Appeals"));
     EXPECT_EQ(CurrentGroupNo, 4.0) << "one above the highest of the three shipped groups";
     EXPECT_EQ(run.form->panelText(3), QStringLiteral("Account Group: Appeals"));
+    const QList<QMdiSubWindow*> subs = run.form->mdiArea()->subWindowList();
+    const auto centers = std::count_if(subs.begin(), subs.end(), [](QMdiSubWindow* sub) {
+        return qobject_cast<TFrmPatientCenter*>(sub->widget()) != nullptr;
+    });
+    EXPECT_EQ(centers, 1) << "the Account Center of the old group made way";
+    auto* center = qobject_cast<TFrmPatientCenter*>(run.form->findChildForm(QStringLiteral("FrmPatientCenter")));
+    ASSERT_TRUE(center);
+    EXPECT_EQ(center->groupName(), QStringLiteral("Appeals"));
+    EXPECT_TRUE(center->moveAccountAction()->isEnabled()) << "the main window gave the move command its work";
+    EXPECT_TRUE(center->deleteAccountAction()->isEnabled());
     run.form->close();
 }

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -133,7 +134,14 @@ TEST(Startup, SingleAdministratorStartsWithoutDialog)
     EXPECT_EQ(run.form->panelText(3), QStringLiteral("Account Group: ") + CurrentGroupName);
     EXPECT_TRUE(run.form->session().isActive());
     EXPECT_TRUE(run.action("MnuMaintainUsers")->isEnabled());
-    EXPECT_FALSE(run.action("MnuCascade")->isEnabled()) << "no child open";
+    EXPECT_EQ(CurrentGroupName, QStringLiteral("Sample")) << "the last group of a new profile";
+    EXPECT_TRUE(run.form->findChildForm(QStringLiteral("FrmPatientCenter"))) << "the Account Center opens at start";
+    EXPECT_TRUE(run.action("MnuCascade")->isEnabled());
+    QStringList menus;
+    for (QAction* menu : run.form->menuBar()->actions())
+        menus.append(menu->text());
+    EXPECT_EQ(menus.mid(0, 3), (QStringList{QStringLiteral("&File"), QStringLiteral("&Accounts"), QStringLiteral("&View")}))
+        << "the active Account Center's menu after File";
     QTreeWidget* tree = run.form->groupTree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Account Groups"));
@@ -157,8 +165,7 @@ TEST(Startup, SettingsWrittenAtExitAndReadBack)
         run.form->MaintainUsersClick();
         run.form->MaintainUsersClick(); // single instance: brought to the front only
         run.form->MenuSecurityClick();
-        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 2);
-        EXPECT_TRUE(run.action("MnuCascade")->isEnabled());
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 3) << "the Account Center and two windows";
         CurrentGroupName = QStringLiteral("Gone Group");
         run.form->close();
     }
@@ -218,7 +225,7 @@ TEST(Startup, ReferenceListsOpenOnceAndReopen)
             ASSERT_TRUE(run.action(command)->isEnabled()) << command;
             run.action(command)->trigger();
         }
-        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 4) << "single instances";
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 5) << "the Account Center and single instances";
         for (const QString& form : forms)
             EXPECT_TRUE(run.form->findChildForm(form)) << form.toStdString();
         EXPECT_FALSE(run.form->unavailableCommands().contains(QStringLiteral("Payer Groups...")));
