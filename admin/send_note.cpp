@@ -27,7 +27,7 @@ namespace {
 
 // A drop-down whose list shows every column of its model with headers, the way the
 // lookup lists of the program look; the closed box shows `shownColumn`.
-QComboBox* makeLookup(QWidget* parent, ReferenceListModel* model, int shownColumn, int popupWidth)
+QComboBox* makeLookup(QWidget* parent, ReferenceListModel* model, int shownColumn, int firstColumnWidth, int popupWidth)
 {
     auto* box = new QComboBox(parent);
     auto* view = new QTableView(box);
@@ -36,10 +36,15 @@ QComboBox* makeLookup(QWidget* parent, ReferenceListModel* model, int shownColum
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setWordWrap(false);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setStretchLastSection(true);
     view->setMinimumWidth(popupWidth);
     box->setModel(model);
     box->setView(view);
+    // A reload resets the header's sections; the first column gets its width back each time.
+    auto widen = [view, firstColumnWidth] { view->horizontalHeader()->resizeSection(0, firstColumnWidth); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, widen);
+    widen();
     box->setModelColumn(shownColumn);
     box->setEditable(false);
     box->setMaxVisibleItems(15);
@@ -66,16 +71,17 @@ TFrmSendNote::TFrmSendNote(Connection& connection, QWidget* parent)
     EdNote->setTabChangesFocus(true);
     EdNote->setMinimumHeight(140);
 
-    m_accounts = new ReferenceListModel(
-        {{QStringLiteral("Patient Name"), QStringLiteral("PATNAME")}, {QStringLiteral("Patient No"), QStringLiteral("ACTNUMBER")}},
-        this);
-    CmBxPatient = makeLookup(this, m_accounts, 0, 360);
+    m_accounts = new ReferenceListModel({{QStringLiteral("Patient Name"), QStringLiteral("PATNAME")},
+                                         {QStringLiteral("Patient No"), QStringLiteral("ACTNUMBER")}},
+                                        this);
+    CmBxPatient = makeLookup(this, m_accounts, 0, 220, 380);
     CmBxPatient->setObjectName(QStringLiteral("CmBxPatient"));
     CmBxPatient->setPlaceholderText(QStringLiteral("(none)"));
     CmBxPatient->installEventFilter(this);
     m_users = new ReferenceListModel(
-        {{QStringLiteral("Staff"), QStringLiteral("EMPMSNUM")}, {QStringLiteral("Name"), QStringLiteral("EMPNAME")}}, this);
-    CmBxSendTo = makeLookup(this, m_users, 1, 300);
+        {{QStringLiteral("Staff"), QStringLiteral("EMPMSNUM")}, {QStringLiteral("Name"), QStringLiteral("EMPNAME")}},
+        this);
+    CmBxSendTo = makeLookup(this, m_users, 1, 60, 300);
     CmBxSendTo->setObjectName(QStringLiteral("CmBxSendTo"));
 
     auto* form = new QFormLayout;

@@ -64,9 +64,9 @@ StaffNoteResult SendStaffNote(Connection& connection, const QString& recipientNo
         return refuse(StaffNoteResult::Status::UnknownRecipient,
                       QStringLiteral("There is no user numbered %1.  The note was not sent.").arg(wanted));
     if (!IsUsableUserFileNo(recipient))
-        return refuse(StaffNoteResult::Status::UnknownRecipient,
-                      QStringLiteral("The user number \"%1\" cannot name a notes file.  The note was not sent.")
-                          .arg(recipient));
+        return refuse(
+            StaffNoteResult::Status::UnknownRecipient,
+            QStringLiteral("The user number \"%1\" cannot name a notes file.  The note was not sent.").arg(recipient));
 
     Table notes(&connection);
     if (!OpenStaffNotesTable(notes, recipient))

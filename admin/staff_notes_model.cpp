@@ -76,7 +76,9 @@ void StaffNotesModel::fetchMore(const QModelIndex& parent)
     const std::vector<Table::Row> rows = readBatch();
     if (rows.empty())
         return;
-    auto text = [](const Table::Row& r, int field) { return field >= 0 ? r.values.value(field).toString() : QString(); };
+    auto text = [](const Table::Row& r, int field) {
+        return field >= 0 ? r.values.value(field).toString() : QString();
+    };
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + qsizetype(rows.size())) - 1);
     for (const Table::Row& r : rows) {
         Row row;

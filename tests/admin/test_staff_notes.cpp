@@ -271,16 +271,16 @@ TEST(StaffNotes, TableThatCannotBeOpenedOrWrittenStoresNothing)
     StaffNoteResult full;
     {
         FileSizeLimit limit(rlim_t(size + 1024));
-        full = SendStaffNote(data.connection(), QStringLiteral("001"), QStringLiteral("Big"),
-                             QString(200000, u'x'), {}, {}, "002");
+        full = SendStaffNote(data.connection(), QStringLiteral("001"), QStringLiteral("Big"), QString(200000, u'x'), {},
+                             {}, "002");
     }
     messages.verify();
     EXPECT_EQ(full.status, StaffNoteResult::Status::WriteFailed);
     EXPECT_EQ(notesSql(data, "001", QStringLiteral("SELECT count(*) FROM UserNotes")).toInt(), 1);
     EXPECT_EQ(notesSql(data, "001", QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     // And the next note goes through once there is room again.
-    EXPECT_EQ(SendStaffNote(data.connection(), QStringLiteral("001"), QStringLiteral("Small"), {}, {}, {}, "002").noteNo,
-              2);
+    EXPECT_EQ(
+        SendStaffNote(data.connection(), QStringLiteral("001"), QStringLiteral("Small"), {}, {}, {}, "002").noteNo, 2);
 }
 
 TEST(StaffNotes, NoteNumbersKeepIncreasingAcrossWorkstations)
@@ -292,8 +292,8 @@ TEST(StaffNotes, NoteNumbersKeepIncreasingAcrossWorkstations)
     std::unique_ptr<QProcess> other(
         startChild(QStringLiteral("send-many"), {data.path(), QStringLiteral("001"), QString::number(kEach)}));
     for (int i = 0; i < kEach; ++i)
-        ASSERT_TRUE(SendStaffNote(data.connection(), QStringLiteral("001"), QStringLiteral("parent %1").arg(i), {},
-                                  {}, {}, "001"));
+        ASSERT_TRUE(SendStaffNote(data.connection(), QStringLiteral("001"), QStringLiteral("parent %1").arg(i), {}, {},
+                                  {}, "001"));
     ASSERT_TRUE(other->waitForFinished(60000));
     EXPECT_EQ(other->exitCode(), 0);
 
@@ -323,8 +323,8 @@ TEST(StaffNotesWindow, FirstStartMakesAnEmptyTable)
     QStringList headers;
     for (int c = 0; c < w.model()->columnCount(); ++c)
         headers << w.model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(headers, QStringList({"Note Date", "Note Description", "Sent By", "Account Group", "Patient Account",
-                                    "Read"}));
+    EXPECT_EQ(headers,
+              QStringList({"Note Date", "Note Description", "Sent By", "Account Group", "Patient Account", "Read"}));
 }
 
 TEST(StaffNotesWindow, ViewedNotesAreMarkedRead)
@@ -438,17 +438,18 @@ TEST(StaffNotesWindow, ThousandsOfNotesAreReadAPageAtATime)
     EXPECT_LT(w.rows(), 1000);
     EXPECT_EQ(readMarks(data, "001").left(8), QStringLiteral("1:1,2:0,"));
 
-    // With the unread filter the grid goes on after a page whose last note was just read.
+    // With the unread filter the grid goes on after a page whose last note was read (and
+    // so no longer passes the filter) before the next page was asked for.
     w.unread()->setChecked(true); // note 2 becomes current and read
     const int held = w.rows();
     ASSERT_LT(held, 2499);
-    w.moveTo(held - 1);
-    EXPECT_TRUE(w.readShown(held - 1));
-    w.grid()->scrollToBottom();
-    QTest::qWait(20);
+    const QString lastHeld = w.cell(held - 1, 1).mid(5);
+    ASSERT_TRUE(sqlExec(notesFile(data, QStringLiteral("001")),
+                        QStringLiteral("UPDATE UserNotes SET READ = 1 WHERE NOTENO = %1").arg(lastHeld)));
+    ASSERT_TRUE(w.model()->canFetchMore({}));
+    w.model()->fetchMore({});
     ASSERT_GT(w.rows(), held);
-    EXPECT_EQ(w.model()->index(held, 0).siblingAtColumn(1).data().toString(),
-              QStringLiteral("Note %1").arg(held + 2));
+    EXPECT_EQ(w.cell(held, 1), QStringLiteral("Note %1").arg(lastHeld.toInt() + 1));
     while (w.model()->canFetchMore({}))
         w.model()->fetchMore({});
     EXPECT_EQ(w.rows(), 2499);
@@ -565,7 +566,8 @@ TEST(SendNote, SendGoesToTheChosenUserWithTheChosenAccount)
         EXPECT_EQ(sendTo->model()->index(0, 0).data().toString(), QStringLiteral("000"));
         EXPECT_EQ(sendTo->currentIndex(), 0);
         dialog->findChild<QLineEdit*>(QStringLiteral("EdDescription"))->setText(QStringLiteral("Appeal due"));
-        dialog->findChild<QPlainTextEdit*>(QStringLiteral("EdNote"))->setPlainText(QStringLiteral("Please call.\nSoon."));
+        dialog->findChild<QPlainTextEdit*>(QStringLiteral("EdNote"))
+            ->setPlainText(QStringLiteral("Please call.\nSoon."));
         patient->setCurrentIndex(1);
         sendTo->setCurrentIndex(2);
         EXPECT_EQ(sendTo->currentText(), QStringLiteral("Al Other"));
