@@ -147,6 +147,9 @@ TFrmStaffNotes::TFrmStaffNotes(Connection& connection, QWidget* parent)
 
 TFrmStaffNotes::~TFrmStaffNotes()
 {
+    // Reached without a close only when the owner is torn down; keep the layout anyway.
+    if (!m_layoutSaved)
+        Placement1->SavePlacement();
     saveLayout();
 }
 
