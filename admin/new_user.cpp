@@ -61,6 +61,12 @@ void TFrmNewUser::BtnOKClick()
         warn(QStringLiteral("A User named ") + userNumber() + QStringLiteral(" already exists."));
         EdUserNo->setFocus();
         return;
+    case NewUserCheck::Unusable:
+        // The number names the user's own files in Users/, so it must stay a plain name.
+        warn(QStringLiteral("The User Number ") + userNumber() +
+             QStringLiteral(" cannot be used.  It may not begin with a period or hold any of / \\ : * ? \" < > |."));
+        EdUserNo->setFocus();
+        return;
     case NewUserCheck::Ok:
         accept();
         return;

@@ -2,6 +2,7 @@
 
 #include "passwords.h"
 #include "session_user.h"
+#include "user_rules.h"
 
 #include "core/frame/process_state.h"
 #include "core/services/message_service.h"
@@ -275,6 +276,13 @@ void TFrmSetup::BtnBackClick()
 
 void TFrmSetup::BtnNextClick()
 {
+    const QString initials = EdInitials->text().trimmed();
+    if (pageIndex() == 0 && !initials.isEmpty() && !IsUsableUserFileNo(initials)) {
+        // The initials become the user's number, which names the user's files in Users/.
+        warn(QStringLiteral("Your Initials may not begin with a period or hold any of / \\ : * ? \" < > |."));
+        showPage(0);
+        return;
+    }
     if (pageIndex() < m_pages->count() - 1)
         showPage(pageIndex() + 1);
     else

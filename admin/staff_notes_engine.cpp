@@ -10,17 +10,6 @@
 
 namespace qvr {
 
-bool IsUsableUserFileNo(const QString& userNo)
-{
-    if (userNo.trimmed().isEmpty() || userNo.startsWith(u'.'))
-        return false;
-    for (const QChar c : userNo) {
-        if (c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c))
-            return false;
-    }
-    return true;
-}
-
 bool OpenStaffNotesTable(Table& table, const QString& userNo)
 {
     if (!IsUsableUserFileNo(userNo)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "user_rules.h"
+
 #include "core/storage/table.h"
 
 #include <QString>
@@ -23,11 +25,6 @@ struct StaffNoteResult {
     explicit operator bool() const { return status == Status::Sent; }
 };
 
-// True when a user number can name the user's own files in Users/ (settings, notes):
-// not blank and nothing that would lead the path elsewhere ("..", separators, drive
-// letters). users.adt takes any three characters, so this is checked before a number
-// becomes part of a path.
-bool IsUsableUserFileNo(const QString& userNo);
 
 // Opens the given user's notes table (Users/<no>Notes, made from its template when
 // missing) on index NOTENO. Refuses, with a message, a number that cannot name a file.

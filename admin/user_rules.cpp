@@ -5,11 +5,24 @@
 
 namespace qvr {
 
+bool IsUsableUserFileNo(const QString& userNo)
+{
+    if (userNo.trimmed().isEmpty() || userNo.startsWith(u'.'))
+        return false;
+    for (const QChar c : userNo) {
+        if (c.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(c))
+            return false;
+    }
+    return true;
+}
+
 NewUserCheck CheckNewUserNumber(Table& users, const QString& number)
 {
     const QString key = number.trimmed().toUpper();
     if (key.isEmpty())
         return NewUserCheck::Blank;
+    if (!IsUsableUserFileNo(key))
+        return NewUserCheck::Unusable;
     // findKey leaves the cursor where it was on a miss, which is what the window wants.
     const qint64 here = users.rowId();
     const bool exists = users.findKey({key});

@@ -5,8 +5,14 @@
 namespace qvr {
 
 // Create New User: the number is checked before the row is made.
-enum class NewUserCheck { Ok, Blank, Exists };
+enum class NewUserCheck { Ok, Blank, Exists, Unusable };
 NewUserCheck CheckNewUserNumber(Table& users, const QString& number);
+
+// True when a user number can name the user's own files in Users/ (settings, notes):
+// not blank and nothing that would lead the path elsewhere ("..", separators, drive
+// letters). users.adt takes any three characters, so this is checked before a number
+// becomes part of a path.
+bool IsUsableUserFileNo(const QString& userNo);
 
 // Starts the new row (insert state, not yet posted): number, name, access level 10.
 // Posting it is up to the Properties dialog that follows; cancelling leaves no row.

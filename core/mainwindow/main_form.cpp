@@ -17,6 +17,7 @@
 #include "admin/setup.h"
 #include "admin/session_user.h"
 #include "admin/sign_in.h"
+#include "admin/staff_notes.h"
 #include "admin/users.h"
 
 #include "core/data_module.h"
@@ -244,7 +245,7 @@ void TMainFormQVR::createActions()
     // View
     command("MnuMasterLetters", QStringLiteral("&Master Appeal Letters..."), QStringLiteral("7"), [] {}, later);
     command("MnuAgencies", QStringLiteral("&Government Agencies..."), QString(), [this] { AgenciesClick(); });
-    command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [] {}, later);
+    command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [this] { StaffNotesClick(); });
     command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
     command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
     command("MnuPayers", QStringLiteral("Payers..."), QStringLiteral("8"), [this] { PayersClick(); });
@@ -729,6 +730,11 @@ void TMainFormQVR::OpenGroupClick()
         break;
     }
     setGroupPanel();
+}
+
+void TMainFormQVR::StaffNotesClick()
+{
+    OpenSingleChild(QStringLiteral("FrmStaffNotes"), [] { return new TFrmStaffNotes(DM1()->AdsConnection1); });
 }
 
 void TMainFormQVR::AgenciesClick()

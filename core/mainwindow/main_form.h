@@ -76,6 +76,7 @@ public Q_SLOTS:
     void DenialTypesClick();
     void PayerGroupsClick();
     void AgenciesClick();
+    void StaffNotesClick();
     QWidget* MaintainGroupsClick();
     void NewGroupClick();
     void OpenGroupClick();

@@ -125,7 +125,16 @@ TEST_F(SetupFixture, PagesAndButtons)
     back->click();
     EXPECT_EQ(wizard.pageIndex(), 0);
     EXPECT_EQ(next->text(), QStringLiteral("&Next  >"));
-    wizard.findChild<QLineEdit*>(QStringLiteral("EdInitials"))->setText(QStringLiteral("ZZZ"));
+    auto* initials = wizard.findChild<QLineEdit*>(QStringLiteral("EdInitials"));
+    initials->setText(QStringLiteral("../"));
+    {
+        ScriptedMessages messages;
+        messages.expect(MsgKind::Warning,
+                        QStringLiteral("Your Initials may not begin with a period or hold any of / \\ : * ? \" < > |."));
+        next->click();
+    }
+    EXPECT_EQ(wizard.pageIndex(), 0) << "initials that would name a path elsewhere stay on the first page";
+    initials->setText(QStringLiteral("ZZZ"));
     wizard.findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
     EXPECT_FALSE(users.findKey({QStringLiteral("ZZZ")}));

@@ -46,10 +46,14 @@ TEST(UsersWindow, NewUserThenCancelledPropertiesLeavesNoRow)
     users.show();
     ScriptedMessages messages;
 
-    // A taken number is refused and the dialog stays for another try.
+    // A taken number, or one that would lead its settings and notes files out of Users/,
+    // is refused and the dialog stays for another try.
     messages.expect(MsgKind::Warning, QStringLiteral("A User named 000 already exists."));
+    messages.expect(MsgKind::Warning, QStringLiteral("The User Number ../ cannot be used.  It may not begin with a "
+                                                     "period or hold any of / \\ : * ? \" < > |."));
     onModal(QStringLiteral("FrmNewUser"), [](QWidget* d) {
         fillNewUser(d, QStringLiteral("000"), QStringLiteral("Dup"));
+        fillNewUser(d, QStringLiteral("../"), QStringLiteral("Escape"));
         fillNewUser(d, QStringLiteral("007"), QStringLiteral("Bond"));
         onModal(QStringLiteral("FrmUserProps"), [](QWidget* props) {
             props->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();

@@ -216,16 +216,18 @@ TEST(Startup, ReferenceListsOpenOnceAndReopen)
     ProgramFolder program;
     TestDataFolder data;
     const QStringList forms{QStringLiteral("FrmCarriers"), QStringLiteral("FrmPayorGroups"),
-                            QStringLiteral("FrmDenialTypes"), QStringLiteral("FrmGovtInfo")};
+                            QStringLiteral("FrmDenialTypes"), QStringLiteral("FrmGovtInfo"),
+                            QStringLiteral("FrmStaffNotes")};
     {
         ScriptedMessages messages;
         ProgramRun run(program.path(), data.path());
         ASSERT_FALSE(OpenFailed);
-        for (const char* command : {"MnuPayers", "MnuPayerGroups", "MnuDenialTypes", "MnuAgencies", "MnuPayers"}) {
+        for (const char* command : {"MnuPayers", "MnuPayerGroups", "MnuDenialTypes", "MnuAgencies", "MnuStaffNotes",
+                                    "MnuPayers"}) {
             ASSERT_TRUE(run.action(command)->isEnabled()) << command;
             run.action(command)->trigger();
         }
-        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 5) << "the Account Center and single instances";
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 6) << "the Account Center and single instances";
         for (const QString& form : forms)
             EXPECT_TRUE(run.form->findChildForm(form)) << form.toStdString();
         EXPECT_FALSE(run.form->unavailableCommands().contains(QStringLiteral("Payer Groups...")));
@@ -244,6 +246,7 @@ TEST(Startup, ReferenceListsOpenOnceAndReopen)
     EXPECT_TRUE(user.get(userkey::OpenDenialTypes));
     EXPECT_TRUE(user.get(userkey::OpenPayerGroups));
     EXPECT_TRUE(user.get(userkey::OpenGovtAgencies));
+    EXPECT_TRUE(user.get(userkey::OpenStaffNotes));
     EXPECT_FALSE(user.placement(QStringLiteral("PayorGroups")).isEmpty());
 
     ScriptedMessages messages;
