@@ -93,6 +93,15 @@ QLabel* buddyLabel(const QString& caption, QWidget* field, QWidget* parent)
     return label;
 }
 
+// One line per row, as the grids of the account show their rows.
+void compactGrid(QTableView* grid)
+{
+    grid->setWordWrap(false);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setStretchLastSection(true);
+}
+
 void selectData(QComboBox* box, const QVariant& data)
 {
     box->setCurrentIndex(box->findData(data));
@@ -119,8 +128,6 @@ TFrmAccounts::TFrmAccounts(Table& accounts, std::function<AccountSnapshot()> sna
     Placement1->setIniFileName(m_settingsFile);
     Placement1->setEntry(QStringLiteral("FrmAccounts"));
 
-    // The Account Center's row may be older than the file.
-    m_accounts.refresh();
     m_group = m_accounts["ACTGRPORD"].asFloat();
     m_number = m_accounts["ACTNUMBER"].asString();
     if (m_before.isEmpty())
@@ -357,8 +364,7 @@ void TFrmAccounts::buildInsurancePage(QWidget* page)
     auto* payerView = new QTableView(this);
     payerView->setObjectName(QStringLiteral("GridPayers"));
     payerView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    payerView->verticalHeader()->hide();
-    payerView->horizontalHeader()->setStretchLastSection(true);
+    compactGrid(payerView);
     payerView->setMinimumWidth(560);
     CmBxPayer->setModel(m_payerModel);
     CmBxPayer->setView(payerView);
@@ -372,7 +378,7 @@ void TFrmAccounts::buildInsurancePage(QWidget* page)
     MemoPayerDetails->setObjectName(QStringLiteral("MemoPayerDetails"));
     MemoPayerDetails->setReadOnly(true);
     MemoPayerDetails->setFocusPolicy(Qt::NoFocus);
-    MemoPayerDetails->setFixedHeight(MemoPayerDetails->fontMetrics().lineSpacing() * 5 + 10);
+    MemoPayerDetails->setFixedHeight(MemoPayerDetails->fontMetrics().lineSpacing() * 6 + 10);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtnPrimary);
@@ -442,12 +448,12 @@ void TFrmAccounts::buildNotesPage(QWidget* page)
     GridNotes->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridNotes->setSelectionMode(QAbstractItemView::SingleSelection);
     GridNotes->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridNotes->verticalHeader()->hide();
-    GridNotes->horizontalHeader()->setStretchLastSection(true);
+    compactGrid(GridNotes);
     m_notesModel = new AccountDetailModel({{QStringLiteral("Note Date"), QStringLiteral("DATE")},
                                            {QStringLiteral("Note Description"), QStringLiteral("NOTEDESC")}},
                                           this);
     GridNotes->setModel(m_notesModel);
+    GridNotes->setColumnWidth(0, 90);
     connect(GridNotes->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { noteRowChanged(); });
     connect(GridNotes, &QTableView::doubleClicked, this, &TFrmAccounts::BtnEditNoteClick);
 
@@ -513,14 +519,16 @@ void TFrmAccounts::buildAttachmentsPage(QWidget* page)
     GridAttachments->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridAttachments->setSelectionMode(QAbstractItemView::SingleSelection);
     GridAttachments->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    GridAttachments->verticalHeader()->hide();
-    GridAttachments->horizontalHeader()->setStretchLastSection(true);
+    compactGrid(GridAttachments);
     m_linksModel = new AccountDetailModel({{QStringLiteral("Description"), QStringLiteral("DESC")},
                                            {QStringLiteral("Document Link"), QStringLiteral("LINK")},
                                            {QStringLiteral("Date Added"), QStringLiteral("DATEADD")},
                                            {QStringLiteral("Added By"), QStringLiteral("ADDEDBY")}},
                                           this);
     GridAttachments->setModel(m_linksModel);
+    GridAttachments->setColumnWidth(0, 170);
+    GridAttachments->setColumnWidth(1, 260);
+    GridAttachments->setColumnWidth(2, 90);
     connect(GridAttachments->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { linkRowChanged(); });
     connect(GridAttachments, &QTableView::doubleClicked, this, &TFrmAccounts::BtnOpenLinkClick);
@@ -1251,6 +1259,14 @@ bool RunEditAccount(Table& accounts, EditAccountPage page, const std::function<A
 {
     if (!accounts.isOpen() || accounts.isEmpty())
         return false;
+    // The Account Center's row may be older than the file; an account deleted meanwhile at
+    // another workstation must not turn into editing the one after it.
+    const qint64 row = accounts.rowId();
+    accounts.refresh();
+    if (accounts.rowId() != row) {
+        inform(QStringLiteral("This account has been deleted at another workstation."));
+        return false;
+    }
     TFrmAccounts window(accounts, snapshot, before, parent);
     if (!window.tablesOpen())
         return false;

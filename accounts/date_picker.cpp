@@ -19,6 +19,8 @@ DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent)
     setMinimumDate(noDate());
     setSpecialValueText(QStringLiteral(" "));
     setDate(noDate());
+    // An empty box is as wide as a filled one.
+    setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 40);
     connect(this, &QDateEdit::dateChanged, this, [this] {
         if (!m_setting)
             Q_EMIT valueEdited();

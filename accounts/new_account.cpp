@@ -56,7 +56,7 @@ TFrmNewAccount::TFrmNewAccount(QWidget* parent) : TQVRDialog(parent)
     layout->addWidget(intro);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(420);
+    setMinimumWidth(480);
     EdPatName->setFocus();
 }
 

@@ -655,3 +655,16 @@ TEST_F(EditFixture, AttachmentsOpenThroughTheDesktop)
     child<QPushButton>(w.get(), "BtnDeleteLink")->click();
     EXPECT_EQ(count("Links.ADT", "Links"), 3);
 }
+
+TEST_F(EditFixture, AnAccountDeletedElsewhereIsNotEditedInstead)
+{
+    addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"));
+    addAccount(1, QStringLiteral("A-200"), QStringLiteral("Jones, Bob"));
+    ASSERT_TRUE(goTo(QStringLiteral("A-100")));
+    ASSERT_TRUE(sqlExec(data.file(QStringLiteral("Accounts.ADT")),
+                        QStringLiteral("DELETE FROM Accounts WHERE ACTNUMBER = 'A-100'")));
+    ModalCounter editor(QStringLiteral("FrmAccounts"), [](QWidget* w) { w->close(); });
+    messages.expect(MsgKind::Information, QStringLiteral("This account has been deleted at another workstation."));
+    EXPECT_FALSE(RunEditAccount(accounts, EditAccountPage::AccountInformation, {}, nullptr));
+    EXPECT_EQ(editor.count(), 0);
+}
