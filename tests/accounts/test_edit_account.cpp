@@ -15,6 +15,7 @@
 #include "core/frame/process_signals.h"
 #include "core/frame/process_state.h"
 #include "core/helpers/date_helpers.h"
+#include "core/settings/settings.h"
 #include "core/storage/table_files.h"
 #include "letters/rich_text_box.h"
 #include "support/data_folder.h"
@@ -23,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
 
 using namespace qvr;
@@ -483,6 +486,7 @@ TEST_F(EditFixture, CustomFieldsAreLabelledAndSavedWithTheAccount)
 TEST_F(EditFixture, CloseAsksAboutChangesAndObeysTheAnswer)
 {
     addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"));
+    ASSERT_TRUE(QDir().mkpath(data.file(QStringLiteral("Users")))); // made at sign-in
     const QString question =
         QStringLiteral("Changes have been made to this patient.  Do you want to save these changes?");
     const auto run = [&](const QString& newName, std::function<void(QWidget*)> act) -> bool {
@@ -528,6 +532,8 @@ TEST_F(EditFixture, CloseAsksAboutChangesAndObeysTheAnswer)
     EXPECT_FALSE(result);
     EXPECT_EQ(name(), QStringLiteral("Changed 2"));
     messages.verify();
+    EXPECT_FALSE(UserSettings(data.path(), QStringLiteral("001")).placement(QStringLiteral("FrmAccounts")).isEmpty())
+        << "closing keeps the window's place";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -579,6 +585,18 @@ TEST_F(EditFixture, DeletingANoteNeedsTheLevelOfNumberTwelve)
     EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("3/2/26"));
     auto* remove = child<QPushButton>(w.get(), "BtnDeleteNote");
     const auto notes = [this] { return count("Notes.ADT", "Notes"); };
+
+    // Typing in the note body opens the note; the arrows only move about in it.
+    QTextEdit* body = child<RichTextBox>(w.get(), "EdNoteBody")->textArea();
+    QTest::keyClick(body, Qt::Key_Down);
+    int opened = 0;
+    onModal(QStringLiteral("FrmNotes"), [&opened](QWidget* d) {
+        ++opened;
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("EdNoteDesc"))->text(), QStringLiteral("First call"));
+        d->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
+    });
+    QTest::keyClick(body, Qt::Key_A);
+    EXPECT_EQ(opened, 1);
 
     SessionUser.UserLevel = 4; // number 12 ships at level 5
     messages.expect(MsgKind::Information, QString::fromLatin1(kNoAccessMessage));
