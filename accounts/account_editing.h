@@ -1,0 +1,150 @@
+#pragma once
+
+#include "accounts/audit_trail.h"
+#include "core/storage/table.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class QWidget;
+
+// The rules of creating and editing an account, apart from the windows that show them.
+namespace qvr {
+
+// ---------------------------------------------------------------------------------------
+// New Account
+
+inline constexpr const char* kBlankPatientName = "Patient name cannot be blank.";
+inline constexpr const char* kBlankAccountNumber = "Account number cannot be blank.";
+inline constexpr const char* kDuplicateAccountNumber =
+    "An Account with the same Account Number already exists.  Please select another Account Number.";
+// "An account named " + name + " already exists.  Do you want to create another account with this name?"
+QString DuplicateNameQuestion(const QString& name);
+
+enum class NewAccountCheck { Ok, NumberExists, NameExists };
+// Looks the number (exactly) and then the name (exactly, letter case included) up among
+// the group's accounts. `accounts` is any cursor on Accounts.ADT; its index and row are
+// restored. Both are compared as they would be stored (cut to the field widths).
+NewAccountCheck CheckNewAccount(Table& accounts, double group, const QString& number, const QString& name);
+
+// Appends the account and its custom-field row in one transaction: the entered number and
+// name, follow-up two days from today, user "000", status, priority and denial type 1,
+// placed today, active. With `copyFrom` (a cursor on the current patient), the patient's
+// name, identity, address, physician and insurance come from that account. `accounts`
+// stands on the new row afterwards. False, with the storage error, when nothing was added.
+bool AppendNewAccount(Table& accounts, Table& fields, double group, const QString& number, const QString& name,
+                      Table* copyFrom, QString* errorText);
+
+// ---------------------------------------------------------------------------------------
+// Insurance policies: three policies shown through one set of boxes.
+
+struct PolicyValues {
+    QString number;
+    QString payer;
+    QString employer;
+    QString insured;
+    QDate effective;
+    QDate filing;
+    friend bool operator==(const PolicyValues&, const PolicyValues&) = default;
+};
+
+class PolicySet {
+public:
+    // Reads the three policies of the account's current row; the primary is shown.
+    void load(Table& accounts);
+    int shown() const { return m_shown; }
+    const PolicyValues& values(int policy) const { return m_values[index(policy)]; }
+    // Keeps what is on screen as the shown policy's values.
+    void keep(const PolicyValues& onScreen) { m_values[index(m_shown)] = onScreen; }
+    // Keeps what is on screen, makes `policy` (1 to 3) the one shown and returns its values.
+    const PolicyValues& switchTo(int policy, const PolicyValues& onScreen);
+    // Writes all three into the account row, which is in edit or insert state.
+    void writeTo(Table& accounts) const;
+
+private:
+    static int index(int policy) { return policy < 1 ? 0 : policy > 3 ? 2 : policy - 1; }
+    PolicyValues m_values[3];
+    int m_shown = 1;
+};
+
+// ---------------------------------------------------------------------------------------
+// Payers
+
+// The lines of the payer details box ("Add: ", "Phone: ", "Fax: ", "Contact: "); empty
+// when the ID is empty or not on file. The payers' index and row are restored.
+QString PayerDetails(Table& payers, const QString& payerId);
+// The ID of the first payer (in name order) whose name is the typed text, letter case
+// aside; empty when there is none. The payers' index and row are restored.
+QString PayerIdForName(Table& payers, const QString& name);
+
+inline constexpr const char* kPayerNotOnFile = "This payer is not on file.  Do you want to add it?";
+// A payer typed where the account names its payer, not on file: asks whether to add it;
+// on Yes starts the payer (the unique ID made from the text, the text as its name, payer
+// group 1) and runs Payer Properties on it, whose OK posts it. Returns the new payer's
+// ID, or empty when the user said No or cancelled Payer Properties (no payer is left).
+QString AddTypedPayer(Table& payers, const QString& typed, QWidget* parent);
+
+// ---------------------------------------------------------------------------------------
+// Custom fields ("Fields.ADT"), labelled by the configuration row.
+
+enum class CustomFieldKind { Short, String, Long, Bool, Number };
+struct CustomFieldDef {
+    QString field; // "SHORT1", ...
+    QString label; // the configuration row's text for it
+    CustomFieldKind kind;
+};
+// The 23 custom fields in the order the account window shows them: SHORT1-5, STRING1-5,
+// BOOL1-5, LONG1-3, NUM1-5; labels from `config`'s current row when it is open.
+QList<CustomFieldDef> CustomFieldDefs(Table* config);
+
+// Puts the account's custom-field row (the first row `fields` reaches, which the caller
+// keeps on the account) into edit state with the given values, or starts one when the
+// account has none and a value is not empty. True when the row now holds a change to
+// post; otherwise the table is left in browse state.
+bool StageCustomFields(Table& fields, double group, const QString& number, const QHash<QString, QVariant>& values);
+
+// ---------------------------------------------------------------------------------------
+// The audit snapshot, and the note to a newly assigned user.
+
+// Every field of the account's current row as text with its display label, in field order
+// (dates in the short date format). The Account Center's own snapshot adds its calculated
+// fields; this one serves callers that have none.
+AccountSnapshot AccountRowSnapshot(Table& accounts);
+
+// Sends a staff note: recipient, description, text and the account's number. The sender,
+// group and date are the session's.
+using AssignmentNoteSender = std::function<bool(const QString& toUser, const QString& description, const QString& text,
+                                                const QString& accountNo)>;
+// Installs the sender used when an account is assigned to another user; an empty one
+// (the default) sends nothing.
+void SetAssignmentNoteSender(AssignmentNoteSender sender);
+
+inline constexpr const char* kAssignmentNoteDescription = "A Patient Account has been assigned to you.";
+QString AssignmentNoteText(const QString& accountNo);
+// Sends the note to `newUser` when the account's user changed to a user; true when sent.
+bool NotifyAssignment(const QString& previousUser, const QString& newUser, const QString& accountNo);
+
+// ---------------------------------------------------------------------------------------
+// Notes and attachments of an account
+
+// Starts a note (insert state) for the account, dated today.
+bool BeginNote(Table& notes, double group, const QString& accountNo);
+// "Delete Note titled, " + NOTEDESC + "?"
+QString DeleteNoteQuestion(const QString& description);
+
+// Starts an attachment (insert state): added today by the signed-in user.
+bool BeginAttachment(Table& links, double group, const QString& accountNo);
+// "Delete Link titled, " + DESC + "?"
+QString DeleteLinkQuestion(const QString& description);
+// Hands the attached document to the desktop's open action; a failure is reported.
+bool OpenAttachment(const QString& link);
+
+// Whether the detail row on which `detail` stands belongs to the account.
+bool BelongsToAccount(Table& detail, const QString& accountNo);
+
+} // namespace qvr
