@@ -1,5 +1,8 @@
 #include "account_center.h"
 
+#include "new_account.h"
+#include "notes.h"
+
 #include "account_filter_dialog.h"
 #include "account_model.h"
 #include "account_snapshot.h"
@@ -224,6 +227,12 @@ void TFrmPatientCenter::buildMenus()
     TbNewLetter = action("TbNewLetter", QStringLiteral("New Letter"));
     TbNewNote = action("TbNewNote", QStringLiteral("New Note"));
     TbEditAccount = action("TbEditAccount", QStringLiteral("Edit Account"));
+    for (QAction* edit : {MnuEditAccount, TbEditAccount})
+        connect(edit, &QAction::triggered, this, [this] { EditAccount(EditAccountPage::AccountInformation); });
+    connect(MnuEditAccountNotes, &QAction::triggered, this, [this] { EditAccount(EditAccountPage::Notes); });
+    for (QAction* add : {MnuNewAccount, TbNewAccount})
+        connect(add, &QAction::triggered, this, &TFrmPatientCenter::NewAccount);
+    connect(TbNewNote, &QAction::triggered, this, &TFrmPatientCenter::NewNote);
 }
 
 void TFrmPatientCenter::buildWindow()
@@ -316,12 +325,17 @@ void TFrmPatientCenter::buildWindow()
     setTabOrder(BtnEditLetter, BtnDeleteLetter);
     setTabOrder(BtnDeleteLetter, BtnPrintLetter);
 
+    connect(BtnEditAccount, &QPushButton::clicked, this, [this] { EditAccount(EditAccountPage::AccountInformation); });
+    connect(BtnEditNotes, &QPushButton::clicked, this, [this] { EditAccount(EditAccountPage::Notes); });
+    connect(GridPatients, &QAbstractItemView::doubleClicked, this,
+            [this] { EditAccount(EditAccountPage::AccountInformation); });
+    connect(GridNotes, &QAbstractItemView::doubleClicked, this, [this] { EditAccount(EditAccountPage::Notes); });
+
     // Their windows come with later work.
-    for (QWidget* w : std::initializer_list<QWidget*>{BtnEditAccount, BtnClaimDetail, BtnEditNotes, BtnNewLetter,
-                                                      BtnEditLetter, BtnDeleteLetter, BtnPrintLetter})
+    for (QWidget* w : std::initializer_list<QWidget*>{BtnClaimDetail, BtnNewLetter, BtnEditLetter, BtnDeleteLetter,
+                                                      BtnPrintLetter})
         w->setEnabled(false);
-    for (QAction* a : {MnuEditAccount, MnuNewAccount, MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter,
-                       MnuEditAccountNotes, MnuAddLabel, TbNewAccount, TbNewLetter, TbNewNote, TbEditAccount})
+    for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, MnuAddLabel, TbNewLetter})
         a->setEnabled(false);
     updateCommands();
 }
@@ -484,11 +498,10 @@ void TFrmPatientCenter::setMoveAccountHandler(AccountCommand handler)
 QStringList TFrmPatientCenter::unavailableCommands() const
 {
     QStringList names;
-    for (QAction* a : {MnuEditAccount, MnuNewAccount, MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter,
-                       MnuEditAccountNotes, MnuAddLabel, TbNewAccount, TbNewLetter, TbNewNote, TbEditAccount})
+    for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, MnuAddLabel, TbNewLetter})
         names << a->objectName();
-    for (QWidget* w : std::initializer_list<QWidget*>{BtnEditAccount, BtnClaimDetail, BtnEditNotes, BtnNewLetter,
-                                                      BtnEditLetter, BtnDeleteLetter, BtnPrintLetter})
+    for (QWidget* w : std::initializer_list<QWidget*>{BtnClaimDetail, BtnNewLetter, BtnEditLetter, BtnDeleteLetter,
+                                                      BtnPrintLetter})
         names << w->objectName();
     return names;
 }
@@ -498,6 +511,39 @@ void TFrmPatientCenter::updateCommands()
     const bool hasAccount = m_account.isOpen() && !m_account.isEmpty();
     MnuDeleteAccount->setEnabled(hasAccount && bool(m_deleteHandler));
     MnuMoveAccount->setEnabled(hasAccount && bool(m_moveHandler));
+    for (QAction* a : {MnuEditAccount, TbEditAccount, MnuEditAccountNotes, TbNewNote})
+        a->setEnabled(hasAccount);
+    BtnEditAccount->setEnabled(hasAccount);
+    BtnEditNotes->setEnabled(hasAccount);
+    const bool open = m_account.isOpen();
+    MnuNewAccount->setEnabled(open);
+    TbNewAccount->setEnabled(open);
+}
+
+void TFrmPatientCenter::EditAccount(EditAccountPage page)
+{
+    if (m_failed || m_account.isEmpty())
+        return;
+    RunEditAccount(
+        m_account, page, [this] { return TakeAccountSnapshot(m_account, m_lookups); }, this, m_snapshot);
+    // Notes and attachments were saved by their own dialogs whatever the window's answer.
+    FormActivate();
+}
+
+void TFrmPatientCenter::NewAccount()
+{
+    if (m_failed || !m_account.isOpen())
+        return;
+    if (RunNewAccount(m_account, [this] { return TakeAccountSnapshot(m_account, m_lookups); }, this))
+        FormActivate();
+}
+
+void TFrmPatientCenter::NewNote()
+{
+    if (m_failed || m_account.isEmpty())
+        return;
+    if (RunNewNote(m_account, this))
+        FormActivate();
 }
 
 // ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "account_filter.h"
 #include "account_lookups.h"
 #include "account_type_ahead.h"
+#include "account_window.h"
 #include "audit_trail.h"
 
 #include "core/storage/table.h"
@@ -89,6 +90,10 @@ public Q_SLOTS:
     void CmBxFilterTypeChange(int entry);
     void GridPatientsTitleButtonClick(int column);
     void TimerViewTimer();
+    // Edit Account on one of its pages, New Account and New Note for the current account.
+    void EditAccount(EditAccountPage page);
+    void NewAccount();
+    void NewNote();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include "accounts/account_center.h"
 #include "accounts/account_commands.h"
+#include "accounts/account_editing.h"
 #include "accounts/account_groups.h"
 #include "accounts/account_groups_window.h"
 #include "accounts/open_group.h"
@@ -18,6 +19,7 @@
 #include "admin/session_user.h"
 #include "admin/sign_in.h"
 #include "admin/staff_notes.h"
+#include "admin/staff_notes_engine.h"
 #include "admin/users.h"
 
 #include "core/data_module.h"
@@ -136,6 +138,12 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     Placement1->setEntry(QString::fromLatin1(placemententry::MainForm));
 
     createActions();
+    // Assigning an account to another user tells that user through a staff note.
+    SetAssignmentNoteSender([](const QString& toUser, const QString& description, const QString& text,
+                               const QString& accountNo) {
+        return bool(SendStaffNote(DM1()->AdsConnection1, toUser, description, text, CurrentGroupName, accountNo,
+                                  SessionUser.UserNo));
+    });
     connect(&accountGroupNotices(), &AccountGroupNotices::groupsChanged, this, [this] {
         FillGroupTree();
         setGroupPanel();

@@ -7,6 +7,7 @@
 
 #include "accounts/account_center.h"
 #include "accounts/account_model.h"
+#include "accounts/date_picker.h"
 #include "core/settings/settings.h"
 #include "support/scripted_messages.h"
 
@@ -332,4 +333,50 @@ TEST_F(CenterFixture, CommandsOfOtherWork)
     EXPECT_EQ(seen, QStringList{QStringLiteral("1002")});
     EXPECT_EQ(window->accountsMenu()->title(), QStringLiteral("&Accounts"));
     EXPECT_TRUE(window->accountsMenu()->actions().contains(del));
+}
+
+TEST_F(CenterFixture, EditAccountAndNewNoteFromTheList)
+{
+    Hipaa.AuditTrailOn = true;
+    seedAccounts();
+    open();
+    gotoRow(1);
+    const QString number = currentNumber();
+    const qint64 viewedOrNot = auditRows();
+
+    // A double-click on the list opens Edit Account; a changed follow-up date is recorded
+    // against the snapshot the list took, calculated fields included.
+    int edits = 0;
+    onModal(QStringLiteral("FrmAccounts"), [&](QWidget* w) {
+        ++edits;
+        w->findChild<DatePicker*>(QStringLiteral("DtFollowUp"))->setValue(QDate(2026, 5, 4));
+        w->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    doubleClickCurrentCell(grid());
+    EXPECT_EQ(edits, 1);
+    ASSERT_EQ(auditRows(), viewedOrNot + 1);
+    Table& audit = *dm->TblAuditTrail;
+    ASSERT_TRUE(audit.last());
+    EXPECT_EQ(audit["TRDESC"].asString(), QStringLiteral("Record Changed"));
+    EXPECT_EQ(audit["TRACCOUNT"].asString(), number);
+    EXPECT_TRUE(audit["TRDESCL"].asString().contains(QStringLiteral("] Changed to [5/4/26]")))
+        << audit["TRDESCL"].asString().toStdString();
+    EXPECT_EQ(currentNumber(), number) << "the list stays on the edited account";
+
+    // New Note: Cancel leaves no note, OK stores one for the current account.
+    const QString notes = data.file(QStringLiteral("Notes.ADT"));
+    const auto noteRows = [&] {
+        return sqlValue(notes, QStringLiteral("SELECT COUNT(*) FROM Notes WHERE ACTNUMBER='%1'").arg(number)).toInt();
+    };
+    QAction* newNote = window->findChild<QAction*>(QStringLiteral("TbNewNote"));
+    ASSERT_TRUE(newNote->isEnabled());
+    onModal(QStringLiteral("FrmNotes"), [](QWidget* d) { d->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click(); });
+    newNote->trigger();
+    EXPECT_EQ(noteRows(), 0);
+    onModal(QStringLiteral("FrmNotes"), [](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("EdNoteDesc"))->setText(QStringLiteral("Called payer"));
+        d->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    newNote->trigger();
+    EXPECT_EQ(noteRows(), 1);
 }
