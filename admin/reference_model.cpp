@@ -64,10 +64,15 @@ void ReferenceListModel::fetchMore(const QModelIndex& parent)
     for (const Table::Row& r : rows) {
         QStringList values;
         for (int field : m_fields)
-            values.append(field >= 0 ? r.values.value(field).toString() : QString());
+            values.append(cellText(*m_table, field, r.values.value(field)));
         m_rows.append({r.rowId, values});
     }
     endInsertRows();
+}
+
+QString ReferenceListModel::cellText(const Table&, int field, const QVariant& value) const
+{
+    return field >= 0 ? value.toString() : QString();
 }
 
 qint64 ReferenceListModel::rowIdAt(int row) const
@@ -101,7 +106,8 @@ int ReferenceListModel::columnCount(const QModelIndex& parent) const
 
 QVariant ReferenceListModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    // Combo boxes ask about "no entry" (an invalid index) as a matter of course.
+    if (!index.isValid() || index.parent().isValid() || index.row() >= m_rows.size())
         return {};
     const QString& value = m_rows[index.row()].values[index.column()];
     switch (role) {

@@ -23,6 +23,7 @@ public:
     qint64 rowIdAt(int row) const;
     // Reads on until the row is held; -1 when the table does not hold it.
     int rowOf(qint64 rowId);
+    const QList<ColumnDef>& columns() const { return m_columns; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +31,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+
+protected:
+    // The text a cell shows for a field's stored value (field -1: a column the table lacks).
+    virtual QString cellText(const qvr::Table& table, int field, const QVariant& value) const;
 
 private:
     struct Row {
