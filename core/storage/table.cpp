@@ -782,6 +782,19 @@ bool Table::readRows(const Row* from, bool inclusive, qint64 skip, int n, std::v
     return query(sql, binds, n, out, std::max<qint64>(skip, 0));
 }
 
+bool Table::readRowsBefore(const Row& from, qint64 skip, int n, std::vector<Row>* out)
+{
+    if (!isOpen() || n <= 0)
+        return isOpen();
+    Binds binds;
+    QByteArray where = baseConditions(&binds);
+    const QByteArray keyset = keysetCondition(from, false, false, &binds);
+    where = where.isEmpty() ? keyset : where + " AND " + keyset;
+    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY "
+                           + orderBy(true) + " LIMIT ? OFFSET ?";
+    return query(sql, binds, n, out, std::max<qint64>(skip, 0));
+}
+
 qint64 Table::countRows(const Row* after, const Row* before, qint64 limit)
 {
     if (!isOpen())
