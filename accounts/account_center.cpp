@@ -150,8 +150,11 @@ TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& grou
     // they move to their right place, and the list keeps showing them.
     connect(m_model, &AccountGridModel::rowsRenumbered, this, [this](int first, int delta) {
         const int top = GridPatients->rowAt(0);
-        if (top >= first)
-            GridPatients->scrollTo(m_model->index(top + delta, 0), QAbstractItemView::PositionAtTop);
+        if (top < first)
+            return;
+        // The scroll bar takes rows just counted only at the view's next layout.
+        GridPatients->doItemsLayout();
+        GridPatients->scrollTo(m_model->index(top + delta, 0), QAbstractItemView::PositionAtTop);
     });
     // The view's filter moves the table to its first account and fills the list.
     applyView(m_view);
