@@ -197,7 +197,12 @@ int AccountGridModel::positionOf(const Table::Row& row)
         setAnchor(row, position);
         return int(std::clamp<qint64>(position, 0, std::max<qint64>(0, m_known - 1)));
     }
-    return int(std::clamp<qint64>(exactPosition(row), 0, std::max<qint64>(0, m_known - 1)));
+    const qint64 exact = exactPosition(row);
+    // Counted since the rows after it were numbered from an estimate: those rows are
+    // numbered from this one now, so that it shows where it is counted to be.
+    if (m_anchor && exact / kPageRows >= m_anchor->zonePage)
+        setAnchor(row, exact);
+    return int(std::clamp<qint64>(exact, 0, std::max<qint64>(0, m_known - 1)));
 }
 
 qint64 AccountGridModel::exactPosition(const Table::Row& row)
