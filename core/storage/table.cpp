@@ -368,6 +368,8 @@ bool Table::probeIndexes()
     // rebuilding, rather than in the middle of someone's work. Once per file handle.
     if (m_db->isChecked())
         return true;
+    // All ends in one statement: preparing one per end cost more than reading them.
+    QByteArray columns;
     for (const IndexDef& ix : m_def->indexes) {
         QByteArray asc, desc;
         for (const QString& k : QString::fromLatin1(ix.keys).split(u';', Qt::SkipEmptyParts)) {
@@ -380,15 +382,18 @@ bool Table::probeIndexes()
             desc += (desc.isEmpty() ? "" : ", ") + col + (down ? "" : " DESC");
         }
         for (const QByteArray& order : {asc, desc}) {
-            Statement st(m_db, "SELECT 1 FROM " + qualifiedTable() + " INDEXED BY " + quoteIdentifier(ix.name) + " ORDER BY "
-                                   + order + " LIMIT 1");
-            if (!st.isValid())
-                return failFromDb(QStringLiteral("Opening"));
-            StatementRun run(st);
-            const int rc = st.step();
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                return failFromDb(QStringLiteral("Opening"));
+            columns += (columns.isEmpty() ? "" : ", ") + QByteArray("(SELECT 1 FROM ") + qualifiedTable() + " INDEXED BY "
+                       + quoteIdentifier(ix.name) + " ORDER BY " + order + " LIMIT 1)";
         }
+    }
+    if (!columns.isEmpty()) {
+        Statement st(m_db, "SELECT " + columns);
+        if (!st.isValid())
+            return failFromDb(QStringLiteral("Opening"));
+        StatementRun run(st);
+        const int rc = st.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return failFromDb(QStringLiteral("Opening"));
     }
     m_db->setChecked();
     return true;
