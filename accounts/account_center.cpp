@@ -146,6 +146,16 @@ TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& grou
     connect(GridPatients->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { GridPatientsRowChanged(current.row()); });
     connect(&processSignals(), &ProcessSignals::configurationSaved, this, &TFrmPatientCenter::RefreshDisplay);
+    // A jump ahead of the idle count shows its rows at an estimated place; once counted
+    // they move to their right place, and the list keeps showing them.
+    connect(m_model, &AccountGridModel::rowsRenumbered, this, [this](int first, int delta) {
+        const int top = GridPatients->rowAt(0);
+        if (top < first)
+            return;
+        // The scroll bar takes rows just counted only at the view's next layout.
+        GridPatients->doItemsLayout();
+        GridPatients->scrollTo(m_model->index(top + delta, 0), QAbstractItemView::PositionAtTop);
+    });
     // The view's filter moves the table to its first account and fills the list.
     applyView(m_view);
 }

@@ -82,6 +82,7 @@ void AccountGridModel::reload()
     m_pages.clear();
     m_lru.clear();
     m_checkpoints.clear();
+    m_anchor.reset();
     m_known = m_counted = 0;
     m_complete = true;
     m_fields.clear();
@@ -162,6 +163,7 @@ void AccountGridModel::countSlice()
     clock.start();
     while (clock.elapsed() < 8 && countStep()) {
     }
+    settleAnchor();
     publishCount(m_counted);
     if (!m_complete)
         m_countTimer.start();
@@ -176,6 +178,7 @@ void AccountGridModel::finishCount()
     m_countTimer.stop();
     while (countStep()) {
     }
+    settleAnchor();
     publishCount(m_counted);
     Q_EMIT countCompleted();
 }
@@ -184,14 +187,26 @@ int AccountGridModel::positionOf(const Table::Row& row)
 {
     if (m_checkpoints.empty())
         return -1;
-    const bool wasComplete = m_complete;
-    while (!m_complete && m_table.compareKeys(row, m_checkpoints.back()) > 0)
-        countStep();
-    publishCount(m_counted);
-    if (m_complete && !wasComplete) {
-        m_countTimer.stop();
-        Q_EMIT countCompleted();
+    if (!m_complete && m_table.compareKeys(row, m_checkpoints.back()) > 0) {
+        // Beyond the count: counting all the way there could take as long as the whole
+        // count (a jump to the end of a long list), so only a short stretch is counted on
+        // the covering index; past it the number is an estimate put right later.
+        const qint64 last = qint64(m_checkpoints.size() - 1) * kCheckpointRows;
+        const qint64 between = m_table.countRows(&m_checkpoints.back(), &row, m_countReach);
+        const qint64 position = last + 1 + std::max<qint64>(0, between);
+        setAnchor(row, position);
+        return int(std::clamp<qint64>(position, 0, std::max<qint64>(0, m_known - 1)));
     }
+    const qint64 exact = exactPosition(row);
+    // Counted since the rows after it were numbered from an estimate: those rows are
+    // numbered from this one now, so that it shows where it is counted to be.
+    if (m_anchor && exact / kPageRows >= m_anchor->zonePage)
+        setAnchor(row, exact);
+    return int(std::clamp<qint64>(exact, 0, std::max<qint64>(0, m_known - 1)));
+}
+
+qint64 AccountGridModel::exactPosition(const Table::Row& row)
+{
     const auto after = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), row,
                                         [this](const Table::Row& r, const Table::Row& cp) {
                                             return m_table.compareKeys(r, cp) < 0;
@@ -203,7 +218,98 @@ int AccountGridModel::positionOf(const Table::Row& row)
     qint64 position = i * kCheckpointRows;
     if (m_table.compareKeys(row, cp) != 0)
         position += 1 + std::max<qint64>(0, m_table.countRows(&cp, &row, kCheckpointRows));
-    return int(std::clamp<qint64>(position, 0, std::max<qint64>(0, m_known - 1)));
+    return position;
+}
+
+void AccountGridModel::setAnchor(const Table::Row& row, qint64 position)
+{
+    position = std::min<qint64>(position, INT_MAX - 1);
+    const qint64 counted = qint64(m_checkpoints.size() - 1) * kCheckpointRows + 1;
+    // The pages holding counted rows keep reading them from the checkpoints.
+    const int zonePage = int(std::min((counted + kPageRows - 1) / kPageRows, position / kPageRows));
+    // Pages read before from the checkpoints (or from an earlier anchor) may now stand
+    // for other rows.
+    const bool hadAnchor = m_anchor.has_value();
+    const int firstChanged = hadAnchor ? std::min(zonePage, m_anchor->zonePage) : zonePage;
+    m_anchor = Anchor{row, position, zonePage};
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (it->first >= firstChanged) {
+            m_lru.erase(it->second.lru);
+            it = m_pages.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const qint64 changedFrom = qint64(firstChanged) * kPageRows;
+    if (changedFrom < m_known)
+        Q_EMIT dataChanged(index(int(changedFrom), 0), index(int(m_known - 1), ColumnCount - 1));
+    // The rows right after the target exist: the list shows a screenful past it.
+    const qint64 rest = m_table.countRows(&row, nullptr, 2 * kPageRows);
+    publishCount(position + 1 + std::max<qint64>(0, rest));
+}
+
+void AccountGridModel::settleAnchor()
+{
+    if (!m_anchor || (!m_complete && m_table.compareKeys(m_anchor->row, m_checkpoints.back()) > 0))
+        return;
+    const Anchor anchor = std::move(*m_anchor);
+    m_anchor.reset();
+    const qint64 exact = exactPosition(anchor.row);
+    const qint64 delta = exact - anchor.position;
+    if (delta == 0)
+        return; // the pages read from the key stand where they should
+    if (m_counted > m_known)
+        publishCount(m_counted);
+    const qint64 from = qint64(anchor.zonePage) * kPageRows;
+    Q_EMIT layoutAboutToBeChanged();
+    for (auto it = m_pages.begin(); it != m_pages.end();) {
+        if (it->first >= anchor.zonePage) {
+            m_lru.erase(it->second.lru);
+            it = m_pages.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) {
+        if (i.row() < from) {
+            after << i;
+        } else {
+            const qint64 moved = std::clamp<qint64>(i.row() + delta, 0, m_known - 1);
+            after << index(int(moved), i.column());
+        }
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
+    Q_EMIT rowsRenumbered(int(from), int(delta));
+}
+
+bool AccountGridModel::readPage(int number, std::vector<Table::Row>* rows) const
+{
+    const qint64 start = qint64(number) * kPageRows;
+    if (m_anchor && number >= m_anchor->zonePage) {
+        // Rows numbered from the anchor: those before it read backwards from its key.
+        const qint64 anchor = m_anchor->position;
+        const qint64 end = start + kPageRows;
+        const qint64 backEnd = std::min(anchor, end);
+        if (start < backEnd) {
+            std::vector<Table::Row> back;
+            if (!m_table.readRowsBefore(m_anchor->row, anchor - backEnd, int(backEnd - start), &back))
+                return false;
+            // Fewer rows than asked: the list starts later than estimated; the gap stays empty.
+            rows->resize(size_t(backEnd - start) - back.size());
+            rows->insert(rows->end(), std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
+        }
+        if (end > anchor) {
+            const qint64 from = std::max(start, anchor);
+            return m_table.readRows(&m_anchor->row, true, from - anchor, int(end - from), rows);
+        }
+        return true;
+    }
+    const qint64 i = std::min<qint64>(start / kCheckpointRows, qint64(m_checkpoints.size()) - 1);
+    return m_table.readRows(&m_checkpoints[size_t(i)], true, start - i * kCheckpointRows, kPageRows, rows);
 }
 
 const AccountGridModel::Page* AccountGridModel::page(int number) const
@@ -215,15 +321,15 @@ const AccountGridModel::Page* AccountGridModel::page(int number) const
     }
     if (m_checkpoints.empty())
         return nullptr;
-    const qint64 start = qint64(number) * kPageRows;
     std::vector<Table::Row> rows;
     auto previous = m_pages.find(number - 1);
-    if (previous != m_pages.end() && previous->second.rows.size() == size_t(kPageRows)) {
+    const bool sameNumbering = !m_anchor || (number - 1 >= m_anchor->zonePage) == (number >= m_anchor->zonePage);
+    if (sameNumbering && previous != m_pages.end() && previous->second.rows.size() == size_t(kPageRows)
+        && previous->second.rows.back().rowId != 0) {
         // Scrolling on: straight on from the page before, no counting over rows.
         m_table.readRows(&previous->second.rows.back(), false, 0, kPageRows, &rows);
     } else {
-        const qint64 i = std::min<qint64>(start / kCheckpointRows, qint64(m_checkpoints.size()) - 1);
-        m_table.readRows(&m_checkpoints[size_t(i)], true, start - i * kCheckpointRows, kPageRows, &rows);
+        readPage(number, &rows);
     }
     m_lru.push_front(number);
     auto [it, inserted] = m_pages.emplace(number, Page{std::move(rows), m_lru.begin()});
@@ -242,7 +348,8 @@ const Table::Row* AccountGridModel::rowAt(int row) const
         return nullptr;
     const Page* p = page(row / kPageRows);
     const size_t offset = size_t(row % kPageRows);
-    return p && offset < p->rows.size() ? &p->rows[offset] : nullptr;
+    // A row id of 0 marks a gap before an estimated position: no row there.
+    return p && offset < p->rows.size() && p->rows[offset].rowId != 0 ? &p->rows[offset] : nullptr;
 }
 
 qint64 AccountGridModel::rowIdAt(int row) const

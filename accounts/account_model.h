@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <list>
+#include <optional>
 #include <unordered_map>
 
 namespace qvr {
@@ -61,9 +62,17 @@ public:
     void finishCount();
     // The row id shown at a row (reads its page when needed); 0 when none.
     qint64 rowIdAt(int row) const;
-    // The row number of a row of the table (one the table's range and filter pass);
-    // counts as far as it needs to. -1 when the table is empty.
+    // The row number of a row of the table (one the table's range and filter pass). -1
+    // when the table is empty. A row beyond what the idle count reached is counted to
+    // only up to countReach() rows on from the last checkpoint; farther on, its number is
+    // a lower estimate and the rows around it are read from its key, so a jump shows at
+    // once. When the count gets there the estimate is corrected: the rows from the first
+    // estimated one on move by the difference (rowsRenumbered), current index included.
     int positionOf(const Table::Row& row);
+    qint64 countReach() const { return m_countReach; }
+    void setCountReach(qint64 rows) { m_countReach = std::max<qint64>(1, rows); }
+    // True while rows are numbered from an estimate.
+    bool hasEstimatedRows() const { return m_anchor.has_value(); }
     // The table's current row as a row of this model.
     static Table::Row currentRow(const Table& table);
     int cachedPages() const { return int(m_pages.size()); }
@@ -75,6 +84,9 @@ public:
 
 Q_SIGNALS:
     void countCompleted();
+    // The rows from `first` on were numbered from an estimate and now stand `delta` rows
+    // further on (after a layoutChanged that moved the persistent indexes with them).
+    void rowsRenumbered(int first, int delta);
 
 private:
     struct Page {
@@ -87,6 +99,13 @@ private:
     bool countStep();
     void publishCount(qint64 known);
     void countSlice();
+    // The exact row number of a row at or before the last checkpoint (or any row once
+    // the count is complete).
+    qint64 exactPosition(const Table::Row& row);
+    void setAnchor(const Table::Row& row, qint64 position);
+    // Called after counting: numbers the anchored rows exactly once the count passed them.
+    void settleAnchor();
+    bool readPage(int number, std::vector<Table::Row>* rows) const;
 
     Table& m_table;
     const AccountLookups& m_lookups;
@@ -98,6 +117,15 @@ private:
     qint64 m_counted = 0;  // rows known to exist
     bool m_complete = true;
     QTimer m_countTimer;
+    // A row found by key beyond the count: it stands at `position`, and the pages from
+    // `zonePage` on are read from its key rather than from the checkpoints.
+    struct Anchor {
+        Table::Row row;
+        qint64 position = 0;
+        int zonePage = 0;
+    };
+    std::optional<Anchor> m_anchor;
+    qint64 m_countReach = 16384;
 };
 
 } // namespace qvr

@@ -368,6 +368,8 @@ bool Table::probeIndexes()
     // rebuilding, rather than in the middle of someone's work. Once per file handle.
     if (m_db->isChecked())
         return true;
+    // All ends in one statement: preparing one per end cost more than reading them.
+    QByteArray columns;
     for (const IndexDef& ix : m_def->indexes) {
         QByteArray asc, desc;
         for (const QString& k : QString::fromLatin1(ix.keys).split(u';', Qt::SkipEmptyParts)) {
@@ -380,15 +382,18 @@ bool Table::probeIndexes()
             desc += (desc.isEmpty() ? "" : ", ") + col + (down ? "" : " DESC");
         }
         for (const QByteArray& order : {asc, desc}) {
-            Statement st(m_db, "SELECT 1 FROM " + qualifiedTable() + " INDEXED BY " + quoteIdentifier(ix.name) + " ORDER BY "
-                                   + order + " LIMIT 1");
-            if (!st.isValid())
-                return failFromDb(QStringLiteral("Opening"));
-            StatementRun run(st);
-            const int rc = st.step();
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                return failFromDb(QStringLiteral("Opening"));
+            columns += (columns.isEmpty() ? "" : ", ") + QByteArray("(SELECT 1 FROM ") + qualifiedTable() + " INDEXED BY "
+                       + quoteIdentifier(ix.name) + " ORDER BY " + order + " LIMIT 1)";
         }
+    }
+    if (!columns.isEmpty()) {
+        Statement st(m_db, "SELECT " + columns);
+        if (!st.isValid())
+            return failFromDb(QStringLiteral("Opening"));
+        StatementRun run(st);
+        const int rc = st.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return failFromDb(QStringLiteral("Opening"));
     }
     m_db->setChecked();
     return true;
@@ -779,6 +784,19 @@ bool Table::readRows(const Row* from, bool inclusive, qint64 skip, int n, std::v
     const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable()
                            + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " ORDER BY " + orderBy(false)
                            + " LIMIT ? OFFSET ?";
+    return query(sql, binds, n, out, std::max<qint64>(skip, 0));
+}
+
+bool Table::readRowsBefore(const Row& from, qint64 skip, int n, std::vector<Row>* out)
+{
+    if (!isOpen() || n <= 0)
+        return isOpen();
+    Binds binds;
+    QByteArray where = baseConditions(&binds);
+    const QByteArray keyset = keysetCondition(from, false, false, &binds);
+    where = where.isEmpty() ? keyset : where + " AND " + keyset;
+    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY "
+                           + orderBy(true) + " LIMIT ? OFFSET ?";
     return query(sql, binds, n, out, std::max<qint64>(skip, 0));
 }
 

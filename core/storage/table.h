@@ -119,6 +119,9 @@ public:
     // rows in index order from `from` (itself included when `inclusive`; the range's first
     // row when null), after skipping `skip` rows. False only on a read error.
     bool readRows(const Row* from, bool inclusive, qint64 skip, int n, std::vector<Row>* out);
+    // The same backwards: up to n rows strictly before `from`, nearest first, after
+    // skipping `skip` of them.
+    bool readRowsBefore(const Row& from, qint64 skip, int n, std::vector<Row>* out);
     // How many rows lie strictly between `after` and `before` (null: the range's ends),
     // counting no further than `limit`. -1 on a read error.
     qint64 countRows(const Row* after, const Row* before, qint64 limit);

@@ -214,6 +214,40 @@ TEST_F(CenterFixture, TypeAheadOnNameAndStatus)
               QStringLiteral("1004"));
 }
 
+// A jump while the list is still being counted shows its account at once; when the count
+// gets there the account moves to its right row and stays current and in sight.
+TEST_F(CenterFixture, TypeAheadBeforeTheCountKeepsTheAccountInSight)
+{
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 6000; ++i)
+        rows << QVariantMap{{QStringLiteral("ACTNUMBER"), QString::number(10000 + i)}};
+    addAccounts(rows);
+    window = new TFrmPatientCenter(data.connection(), QStringLiteral("Working"), kGroup);
+    window->resize(1000, 700);
+    window->show();
+    AccountGridModel* model = window->accountModel();
+    ASSERT_FALSE(model->isCountComplete());
+    model->setCountReach(500);
+    const auto shown = [&] {
+        const QModelIndex at = grid()->currentIndex();
+        return at.isValid() && grid()->viewport()->rect().intersects(grid()->visualRect(at))
+               && model->data(at.siblingAtColumn(AccountGridModel::AccountNumber), Qt::DisplayRole).toString() == currentNumber();
+    };
+
+    QTest::keyClick(grid(), Qt::Key_1);
+    QTest::keyClick(grid(), Qt::Key_5);
+    EXPECT_EQ(currentNumber(), QStringLiteral("15000"));
+    EXPECT_TRUE(model->hasEstimatedRows());
+    EXPECT_LT(grid()->currentIndex().row(), 5000);
+    EXPECT_TRUE(shown());
+
+    ASSERT_TRUE(waitFor([&] { return model->isCountComplete(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid()->currentIndex().row(), 5000);
+    EXPECT_EQ(currentNumber(), QStringLiteral("15000"));
+    EXPECT_TRUE(shown());
+}
+
 TEST_F(CenterFixture, RecordViewedOncePerNewlyViewedAccount)
 {
     seedAccounts();

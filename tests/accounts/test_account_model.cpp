@@ -132,6 +132,70 @@ TEST_F(AccountModelFixture, RowNumberOfAJumpTargetCountsOnlyAsFarAsNeeded)
     EXPECT_EQ(model.rowCount(), 9000);
 }
 
+// A jump farther ahead of the idle count than it may count at once: the target shows at
+// once at an estimated row with its neighbours around it, and moves to its right number,
+// current index along, when the count gets there.
+TEST_F(AccountModelFixture, JumpAheadOfTheCountIsNumberedLater)
+{
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 9000; ++i)
+        rows << account(QStringLiteral("A%1").arg(i, 5, 10, QChar(u'0')));
+    addAccounts(rows);
+    openAccounts();
+    AccountLookups lookups(data.connection());
+    AccountGridModel model(accounts, lookups);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setCountReach(1000);
+    model.reload();
+    QList<std::pair<int, int>> renumbered;
+    QObject::connect(&model, &AccountGridModel::rowsRenumbered,
+                     [&](int first, int delta) { renumbered.append({first, delta}); });
+    const auto number = [&](int row) {
+        return model.data(model.index(row, AccountGridModel::AccountNumber), Qt::DisplayRole).toString();
+    };
+
+    ASSERT_TRUE(accounts.findNearest({kGroup, QStringLiteral("A07000")}));
+    const int estimate = model.positionOf(AccountGridModel::currentRow(accounts));
+    EXPECT_TRUE(model.hasEstimatedRows());
+    EXPECT_FALSE(model.isCountComplete());
+    ASSERT_GT(estimate, 1000);
+    ASSERT_LT(estimate, 7000) << "the estimate counts no further than the reach allows";
+    ASSERT_GT(model.rowCount(), estimate + 1);
+    EXPECT_EQ(number(estimate), QStringLiteral("A07000"));
+    EXPECT_EQ(number(estimate - 1), QStringLiteral("A06999"));
+    EXPECT_EQ(number(estimate + 1), QStringLiteral("A07001"));
+    EXPECT_EQ(number(0), QStringLiteral("A00000")) << "the counted rows keep their numbers";
+    const QPersistentModelIndex current = model.index(estimate, AccountGridModel::PatientName);
+
+    // A second jump before the count got there replaces the estimate.
+    ASSERT_TRUE(accounts.findNearest({kGroup, QStringLiteral("A08000")}));
+    const int second = model.positionOf(AccountGridModel::currentRow(accounts));
+    EXPECT_EQ(number(second), QStringLiteral("A08000"));
+    EXPECT_EQ(number(second - 70), QStringLiteral("A07930"));
+
+    ASSERT_TRUE(waitFor([&] { return model.isCountComplete(); }));
+    EXPECT_FALSE(model.hasEstimatedRows());
+    ASSERT_EQ(model.rowCount(), 9000);
+    ASSERT_EQ(renumbered.size(), 1);
+    EXPECT_EQ(renumbered.front().second, 8000 - second);
+    EXPECT_LE(renumbered.front().first, second);
+    EXPECT_EQ(current.row(), estimate + renumbered.front().second);
+    EXPECT_EQ(current.column(), int(AccountGridModel::PatientName));
+    for (int row : {0, 999, 1000, 1001, 2047, 2048, second, 6999, 7000, 8000, 8999})
+        EXPECT_EQ(number(row), QStringLiteral("A%1").arg(row, 5, 10, QChar(u'0'))) << row;
+    EXPECT_EQ(model.positionOf(AccountGridModel::currentRow(accounts)), 8000);
+
+    // Estimated rows left unseen: the count still puts them right when finished at once.
+    model.reload();
+    ASSERT_TRUE(accounts.findNearest({kGroup, QStringLiteral("A08990")}));
+    const int last = model.positionOf(AccountGridModel::currentRow(accounts));
+    EXPECT_EQ(number(last), QStringLiteral("A08990"));
+    EXPECT_EQ(model.rowCount(), last + 10) << "the rows after the target are counted with it";
+    model.finishCount();
+    EXPECT_EQ(model.rowCount(), 9000);
+    EXPECT_EQ(number(8990), QStringLiteral("A08990"));
+}
+
 TEST_F(AccountModelFixture, CalculatedColumnsAndSnapshot)
 {
     addAccounts({
