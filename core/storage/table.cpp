@@ -1333,27 +1333,18 @@ bool Table::deleteRecord()
     return true;
 }
 
-qint64 Table::deleteAll(qint64 limit)
+bool Table::readyForSetChange()
 {
-    if (!isOpen()) {
-        fail(QStringLiteral("%1 is not open.").arg(m_tableName));
-        return -1;
-    }
-    if (m_state != State::Browse) {
-        fail(QStringLiteral("%1 is being edited.").arg(m_tableName));
-        return -1;
-    }
+    if (!isOpen())
+        return fail(QStringLiteral("%1 is not open.").arg(m_tableName));
+    if (m_state != State::Browse)
+        return fail(QStringLiteral("%1 is being edited.").arg(m_tableName));
     clearError();
-    Binds binds;
-    const QByteArray where = baseConditions(&binds);
-    QByteArray sql = "DELETE FROM " + qualifiedTable();
-    if (limit > 0) {
-        const QByteArray rowId = quoteIdentifier(kRowIdColumn);
-        sql += " WHERE " + rowId + " IN (SELECT " + rowId + " FROM " + qualifiedTable()
-               + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " LIMIT ?)";
-    } else if (!where.isEmpty()) {
-        sql += " WHERE " + where;
-    }
+    return true;
+}
+
+qint64 Table::runSetChange(const QByteArray& sql, const Binds& binds, const QString& action)
+{
     Statement* st = statement(sql);
     if (!st)
         return -1;
@@ -1363,15 +1354,32 @@ qint64 Table::deleteAll(qint64 limit)
         int p = 1;
         for (const auto& [type, value] : binds)
             bindValue(*st, p++, type, value);
-        if (limit > 0)
-            st->bind(p, limit);
         if (st->step() != SQLITE_DONE) {
-            failFromDb(QStringLiteral("Deleting records in"));
+            failFromDb(action);
             return -1;
         }
         changed = sqlite3_changes64(m_db->handle());
     }
     first();
+    return changed;
+}
+
+qint64 Table::deleteAll(qint64 limit)
+{
+    if (!readyForSetChange())
+        return -1;
+    Binds binds;
+    const QByteArray where = baseConditions(&binds);
+    QByteArray sql = "DELETE FROM " + qualifiedTable();
+    if (limit > 0) {
+        const QByteArray rowId = quoteIdentifier(kRowIdColumn);
+        sql += " WHERE " + rowId + " IN (SELECT " + rowId + " FROM " + qualifiedTable()
+               + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " LIMIT ?)";
+        binds.append({FieldType::Integer, limit});
+    } else if (!where.isEmpty()) {
+        sql += " WHERE " + where;
+    }
+    const qint64 changed = runSetChange(sql, binds, QStringLiteral("Deleting records in"));
     if (changed > 0)
         Q_EMIT afterDelete();
     return changed;
@@ -1379,20 +1387,13 @@ qint64 Table::deleteAll(qint64 limit)
 
 qint64 Table::setFieldForAll(QStringView field, const QVariant& value)
 {
-    if (!isOpen()) {
-        fail(QStringLiteral("%1 is not open.").arg(m_tableName));
+    if (!readyForSetChange())
         return -1;
-    }
-    if (m_state != State::Browse) {
-        fail(QStringLiteral("%1 is being edited.").arg(m_tableName));
-        return -1;
-    }
     const int fi = fieldIndex(field);
     if (fi < 0) {
         fail(QStringLiteral("%1 has no field %2.").arg(m_tableName, field.toString()));
         return -1;
     }
-    clearError();
     const FieldDef& f = fieldDef(fi);
     Binds binds;
     binds.append({f.type, normaliseValue(f, value)});
@@ -1402,23 +1403,7 @@ qint64 Table::setFieldForAll(QStringView field, const QVariant& value)
     const QByteArray sql = "UPDATE " + qualifiedTable() + " SET " + quoteIdentifier(f.name) + " = ?, "
                            + quoteIdentifier(kVersionColumn) + " = " + quoteIdentifier(kVersionColumn) + " + 1"
                            + (where.isEmpty() ? QByteArray() : " WHERE " + where);
-    Statement* st = statement(sql);
-    if (!st)
-        return -1;
-    qint64 changed = 0;
-    {
-        StatementRun run(*st);
-        int p = 1;
-        for (const auto& [type, v] : binds)
-            bindValue(*st, p++, type, v);
-        if (st->step() != SQLITE_DONE) {
-            failFromDb(QStringLiteral("Saving records in"));
-            return -1;
-        }
-        changed = sqlite3_changes64(m_db->handle());
-    }
-    first();
-    return changed;
+    return runSetChange(sql, binds, QStringLiteral("Saving records in"));
 }
 
 // ---------------------------------------------------------------------------------

@@ -188,6 +188,11 @@ private:
     };
 
     bool fail(const QString& text, int code = 0);
+    // deleteAll and setFieldForAll: the table is open and not being edited.
+    bool readyForSetChange();
+    // Runs one statement over the reachable rows; rows changed, or -1 with the error.
+    qint64 runSetChange(const QByteArray& sql, const QList<std::pair<FieldType, QVariant>>& binds,
+                        const QString& action);
     bool failFromDb(const QString& action);
     void clearError();
     bool openHandle();
