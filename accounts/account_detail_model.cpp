@@ -1,4 +1,4 @@
-#include "account_detail_model.h"
+#include "accounts/account_detail_model.h"
 
 #include <QLocale>
 

@@ -1,10 +1,9 @@
-#include "account_editing.h"
+#include "accounts/account_editing.h"
 
-#include "admin/carrier_props.h"
 #include "admin/reference_rules.h"
 #include "admin/session_user.h"
-#include "core/frame/process_state.h"
 #include "core/helpers/date_helpers.h"
+#include "core/process_state.h"
 #include "core/services/desktop_service.h"
 #include "core/services/message_service.h"
 #include "core/storage/transaction.h"
@@ -242,21 +241,6 @@ QString PayerIdForName(Table& payers, const QString& name)
     if (!payers.findKey({wanted}))
         return {};
     return payers["CARRIER"].asString();
-}
-
-QString AddTypedPayer(Table& payers, const QString& typed, QWidget* parent)
-{
-    if (typed.trimmed().isEmpty())
-        return {};
-    if (confirm(QString::fromLatin1(kPayerNotOnFile), MsgButtons::YesNo) != MsgAnswer::Yes)
-        return {};
-    if (!BeginTypedPayer(payers, typed)) {
-        error(payers.lastError());
-        payers.cancel();
-        return {};
-    }
-    const QString id = payers["CARRIER"].asString();
-    return RunPayerProperties(payers, parent) ? id : QString();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -11,8 +11,6 @@
 
 #include <functional>
 
-class QWidget;
-
 // The rules of creating and editing an account, apart from the windows that show them.
 namespace qvr {
 
@@ -83,11 +81,6 @@ QString PayerDetails(Table& payers, const QString& payerId);
 QString PayerIdForName(Table& payers, const QString& name);
 
 inline constexpr const char* kPayerNotOnFile = "This payer is not on file.  Do you want to add it?";
-// A payer typed where the account names its payer, not on file: asks whether to add it;
-// on Yes starts the payer (the unique ID made from the text, the text as its name, payer
-// group 1) and runs Payer Properties on it, whose OK posts it. Returns the new payer's
-// ID, or empty when the user said No or cancelled Payer Properties (no payer is left).
-QString AddTypedPayer(Table& payers, const QString& typed, QWidget* parent);
 
 // ---------------------------------------------------------------------------------------
 // Custom fields ("Fields.ADT"), labelled by the configuration row.

@@ -1,6 +1,6 @@
-#include "account_filter.h"
+#include "accounts/account_filter.h"
 
-#include "account_lookups.h"
+#include "accounts/account_lookups.h"
 
 #include "core/helpers/text_helpers.h"
 #include "core/settings/settings.h"

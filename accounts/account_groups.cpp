@@ -1,7 +1,7 @@
-#include "account_groups.h"
+#include "accounts/account_groups.h"
 
-#include "core/frame/process_state.h"
 #include "core/helpers/date_helpers.h"
+#include "core/process_state.h"
 #include "core/storage/table_files.h"
 #include "core/storage/transaction.h"
 

@@ -1,4 +1,4 @@
-#include "account_lookups.h"
+#include "accounts/account_lookups.h"
 
 #include "core/storage/table_files.h"
 

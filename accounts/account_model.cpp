@@ -1,6 +1,6 @@
-#include "account_model.h"
+#include "accounts/account_model.h"
 
-#include "account_lookups.h"
+#include "accounts/account_lookups.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "account_moves.h"
+#include "accounts/account_moves.h"
 
 #include "core/storage/table_files.h"
 #include "core/storage/transaction.h"

@@ -1,6 +1,6 @@
-#include "account_snapshot.h"
+#include "accounts/account_snapshot.h"
 
-#include "account_lookups.h"
+#include "accounts/account_lookups.h"
 
 #include "core/storage/table.h"
 

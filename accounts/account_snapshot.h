@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audit_trail.h"
+#include "accounts/audit_trail.h"
 
 namespace qvr {
 

@@ -1,4 +1,4 @@
-#include "account_type_ahead.h"
+#include "accounts/account_type_ahead.h"
 
 #include "core/helpers/date_helpers.h"
 

@@ -1,10 +1,10 @@
-#include "audit_trail.h"
+#include "accounts/audit_trail.h"
 
 #include "admin/session_user.h"
 #include "core/data_module.h"
-#include "core/frame/process_signals.h"
-#include "core/frame/process_state.h"
 #include "core/helpers/date_helpers.h"
+#include "core/process_signals.h"
+#include "core/process_state.h"
 #include "core/storage/table.h"
 
 namespace qvr {

@@ -1,4 +1,4 @@
-#include "group_list_model.h"
+#include "accounts/group_list_model.h"
 
 using namespace qvr;
 

@@ -3,7 +3,6 @@
 #include "core/storage/table.h"
 
 #include <QAbstractTableModel>
-#include <QApplication>
 
 // The account groups as the group grids show them, in the table's index order. Groups are
 // few (tens), so the model keeps every row's name and description and is reloaded after a
@@ -35,11 +34,3 @@ private:
     int m_columns;
 };
 
-// The hourglass for the life of the object.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};

@@ -1,4 +1,4 @@
-#include "in_use.h"
+#include "admin/in_use.h"
 
 #include "core/storage/table_files.h"
 

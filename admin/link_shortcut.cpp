@@ -1,4 +1,4 @@
-#include "link_shortcut.h"
+#include "admin/link_shortcut.h"
 
 #include "core/helpers/file_helpers.h"
 #include "core/services/desktop_service.h"

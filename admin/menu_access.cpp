@@ -1,6 +1,6 @@
-#include "menu_access.h"
+#include "admin/menu_access.h"
 
-#include "session_user.h"
+#include "admin/session_user.h"
 
 #include "core/data_module.h"
 #include "core/services/message_service.h"

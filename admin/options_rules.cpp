@@ -1,4 +1,4 @@
-#include "options_rules.h"
+#include "admin/options_rules.h"
 
 #include "core/settings/settings.h"
 #include "core/storage/transaction.h"

@@ -1,4 +1,4 @@
-#include "passwords.h"
+#include "admin/passwords.h"
 
 #include <sodium.h>
 

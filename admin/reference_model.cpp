@@ -1,4 +1,4 @@
-#include "reference_model.h"
+#include "admin/reference_model.h"
 
 using namespace qvr;
 

@@ -1,4 +1,4 @@
-#include "reference_rules.h"
+#include "admin/reference_rules.h"
 
 #include "core/helpers/table_helpers.h"
 

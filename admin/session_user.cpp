@@ -1,4 +1,4 @@
-#include "session_user.h"
+#include "admin/session_user.h"
 
 namespace qvr {
 

@@ -1,6 +1,6 @@
-#include "sign_in.h"
+#include "admin/sign_in.h"
 
-#include "passwords.h"
+#include "admin/passwords.h"
 
 #include "core/storage/table_files.h"
 

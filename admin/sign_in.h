@@ -1,7 +1,7 @@
 #pragma once
 
-#include "in_use.h"
-#include "session_user.h"
+#include "admin/in_use.h"
+#include "admin/session_user.h"
 
 namespace qvr {
 

@@ -1,10 +1,10 @@
-#include "staff_notes_engine.h"
+#include "admin/staff_notes_engine.h"
 
-#include "session_user.h"
-#include "sign_in.h"
+#include "admin/session_user.h"
+#include "admin/sign_in.h"
 
-#include "core/frame/process_state.h"
 #include "core/helpers/date_helpers.h"
+#include "core/process_state.h"
 #include "core/services/message_service.h"
 #include "core/storage/table_files.h"
 

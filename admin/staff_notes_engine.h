@@ -1,6 +1,6 @@
 #pragma once
 
-#include "user_rules.h"
+#include "admin/user_rules.h"
 
 #include "core/storage/table.h"
 

@@ -1,4 +1,4 @@
-#include "staff_notes_model.h"
+#include "admin/staff_notes_model.h"
 
 #include <QLocale>
 

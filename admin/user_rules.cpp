@@ -1,7 +1,7 @@
-#include "user_rules.h"
+#include "admin/user_rules.h"
 
-#include "passwords.h"
-#include "session_user.h"
+#include "admin/passwords.h"
+#include "admin/session_user.h"
 
 namespace qvr {
 

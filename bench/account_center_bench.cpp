@@ -7,10 +7,10 @@
 //   and after scrolling through the list to its end.
 // Usage: account_center_bench [work folder [runs]]   (default /tmp/qvr_center_bench; the filled
 // data folder is kept there between runs)
-#include "accounts/account_center.h"
+#include "accounts/ui/account_center.h"
 #include "accounts/account_model.h"
 #include "admin/session_user.h"
-#include "core/frame/process_state.h"
+#include "core/process_state.h"
 #include "core/settings/settings.h"
 #include "core/storage/table_files.h"
 #include "core/storage/table_schema.h"

@@ -1,4 +1,4 @@
-#include "data_module.h"
+#include "core/data_module.h"
 
 namespace qvr {
 namespace {

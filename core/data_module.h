@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/connection.h"
-#include "storage/table.h"
+#include "core/storage/connection.h"
+#include "core/storage/table.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
-#include "date_helpers.h"
+#include "core/helpers/date_helpers.h"
 
-#include "text_helpers.h"
+#include "core/helpers/text_helpers.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "file_helpers.h"
+#include "core/helpers/file_helpers.h"
 
 #include <QCoreApplication>
 #include <QDir>

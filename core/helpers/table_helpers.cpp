@@ -1,4 +1,4 @@
-#include "table_helpers.h"
+#include "core/helpers/table_helpers.h"
 
 #include "core/storage/table_files.h"
 

@@ -1,4 +1,4 @@
-#include "text_helpers.h"
+#include "core/helpers/text_helpers.h"
 
 #include <QLoggingCategory>
 

@@ -1,4 +1,4 @@
-#include "desktop_service.h"
+#include "core/services/desktop_service.h"
 
 #include <QDesktopServices>
 

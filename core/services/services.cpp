@@ -1,5 +1,5 @@
-#include "file_dialog_service.h"
-#include "message_service.h"
+#include "core/services/file_dialog_service.h"
+#include "core/services/message_service.h"
 
 #include <QLoggingCategory>
 

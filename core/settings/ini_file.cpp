@@ -1,4 +1,4 @@
-#include "ini_file.h"
+#include "core/settings/ini_file.h"
 
 #include "core/helpers/file_helpers.h"
 #include "core/helpers/text_helpers.h"

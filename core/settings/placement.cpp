@@ -1,4 +1,4 @@
-#include "placement.h"
+#include "core/settings/placement.h"
 
 #include "core/helpers/text_helpers.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/helpers/file_helpers.h"
-#include "ini_file.h"
-#include "secret_codec.h"
+#include "core/settings/ini_file.h"
+#include "core/settings/secret_codec.h"
 
 #include <QDate>
 #include <QDateTime>

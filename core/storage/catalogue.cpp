@@ -1,4 +1,4 @@
-#include "catalogue.h"
+#include "core/storage/catalogue.h"
 
 namespace qvr {
 

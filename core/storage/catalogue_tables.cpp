@@ -9,7 +9,7 @@
 // - A template whose kinds do not list "adm" has no memo field.
 // - No bookkeeping fields here: the storage layer adds its own row id and row version.
 
-#include "catalogue.h"
+#include "core/storage/catalogue.h"
 
 namespace qvr {
 

@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "core/storage/connection.h"
 
 #include <QDir>
 #include <QFileInfo>

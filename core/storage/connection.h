@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/helpers/file_helpers.h"
-#include "sqlite_db.h"
+#include "core/storage/sqlite_db.h"
 
 #include <QHash>
 #include <QString>

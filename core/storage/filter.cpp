@@ -1,7 +1,7 @@
-#include "filter.h"
+#include "core/storage/filter.h"
 
-#include "sqlite_db.h"
-#include "table_schema.h"
+#include "core/storage/sqlite_db.h"
+#include "core/storage/table_schema.h"
 
 namespace qvr {
 

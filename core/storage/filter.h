@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue.h"
+#include "core/storage/catalogue.h"
 
 #include <QList>
 #include <QVariant>

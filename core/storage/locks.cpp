@@ -1,6 +1,6 @@
-#include "locks.h"
+#include "core/storage/locks.h"
 
-#include "sqlite_db.h"
+#include "core/storage/sqlite_db.h"
 
 #include <QDir>
 #include <QFile>

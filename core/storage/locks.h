@@ -1,6 +1,6 @@
 #pragma once
 
-#include "connection.h"
+#include "core/storage/connection.h"
 
 #include <QString>
 

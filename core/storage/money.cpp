@@ -1,4 +1,4 @@
-#include "money.h"
+#include "core/storage/money.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "table.h"
+#include "core/storage/table.h"
 
-#include "table_schema.h"
+#include "core/storage/table_schema.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "catalogue.h"
-#include "connection.h"
-#include "filter.h"
-#include "money.h"
+#include "core/storage/catalogue.h"
+#include "core/storage/connection.h"
+#include "core/storage/filter.h"
+#include "core/storage/money.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,8 +1,8 @@
-#include "table_files.h"
+#include "core/storage/table_files.h"
 
 #include "core/helpers/file_helpers.h"
 #include "core/services/message_service.h"
-#include "table_schema.h"
+#include "core/storage/table_schema.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "table_schema.h"
+#include "core/storage/table_schema.h"
 
-#include "money.h"
+#include "core/storage/money.h"
 
 #include <QDate>
 #include <QDateTime>

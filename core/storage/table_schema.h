@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue.h"
-#include "sqlite_db.h"
+#include "core/storage/catalogue.h"
+#include "core/storage/sqlite_db.h"
 
 #include <QVariant>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "table.h"
+#include "core/storage/table.h"
 
 #include <QElapsedTimer>
 

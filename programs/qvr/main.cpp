@@ -1,11 +1,11 @@
 // qvr: one copy per desktop, the splash, the data module and the main window.
 #include "core/data_module.h"
-#include "core/frame/file_dialogs.h"
-#include "core/frame/message_box_service.h"
-#include "core/frame/process_state.h"
-#include "core/mainwindow/about.h"
-#include "core/mainwindow/main_form.h"
-#include "core/mainwindow/single_instance.h"
+#include "app/about.h"
+#include "app/main_form.h"
+#include "app/single_instance.h"
+#include "core/process_state.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_box_service.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

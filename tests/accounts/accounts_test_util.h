@@ -4,9 +4,9 @@
 // rows in every group-scoped file, and counting rows straight from the files.
 #include "admin/session_user.h"
 #include "core/data_module.h"
-#include "core/frame/process_signals.h"
-#include "core/frame/process_state.h"
 #include "core/helpers/date_helpers.h"
+#include "core/process_signals.h"
+#include "core/process_state.h"
 #include "core/storage/table_files.h"
 #include "core/storage/transaction.h"
 #include "support/data_folder.h"

@@ -1,7 +1,7 @@
 // The account list's engines without a window: the paged model against a plain cursor
 // walk, the calculated columns, the views and the custom filter, the type-ahead rules
 // and the account snapshot.
-#include "accounts_test_util.h"
+#include "accounts/accounts_test_util.h"
 
 #include "accounts/account_filter.h"
 #include "accounts/account_lookups.h"

@@ -3,9 +3,9 @@
 #include "accounts/audit_trail.h"
 
 #include "admin/session_user.h"
-#include "core/frame/process_signals.h"
-#include "core/frame/process_state.h"
 #include "core/helpers/date_helpers.h"
+#include "core/process_signals.h"
+#include "core/process_state.h"
 #include "core/storage/table_files.h"
 #include "support/data_folder.h"
 

@@ -1,7 +1,6 @@
 // Passwords, the sign-in checks, menu access and the register of running sessions,
 // the last with child processes as other workstations.
 #include "admin/in_use.h"
-#include "admin/login.h"
 #include "admin/menu_access.h"
 #include "admin/passwords.h"
 #include "admin/sign_in.h"
@@ -12,8 +11,6 @@
 #include "support/data_folder.h"
 #include "support/scripted_messages.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -113,45 +110,6 @@ TEST(SignIn, LegacyClearTextSignsInAndIsRehashed)
     session.release();
     EXPECT_FALSE(IsUserSignedIn(data.connection(), QStringLiteral("001")));
     SessionUser = TSessionUser();
-}
-
-TEST(SignIn, DialogRefusalsAndThirdWrongPassword)
-{
-    TestDataFolder data;
-    addUser(data.connection(), QStringLiteral("001"), QStringLiteral("Jo Smith"), 4, HashPassword(QStringLiteral("right")));
-    addUser(data.connection(), QStringLiteral("002"), QStringLiteral("Al Busy"), 4, QString());
-    TInUseSession elsewhere(&data.connection());
-    ASSERT_TRUE(elsewhere.claim(QStringLiteral("002")));
-
-    TInUseSession session(&data.connection());
-    TFrmLogin login(data.connection(), session);
-    auto* user = login.findChild<QComboBox*>(QStringLiteral("LupUser"));
-    auto* password = login.findChild<QLineEdit*>(QStringLiteral("EdPassword"));
-    ASSERT_TRUE(user && password);
-    EXPECT_EQ(user->currentText(), QStringLiteral("Administrator"));
-    login.show();
-
-    ScriptedMessages messages;
-    user->setCurrentIndex(-1);
-    messages.expect(MsgKind::Information, QStringLiteral("Please select a user."));
-    login.BtnSignInClick();
-
-    user->setCurrentIndex(user->findText(QStringLiteral("Al Busy")));
-    messages.expect(MsgKind::Information, QStringLiteral("Al Busy is already signed in.  Please select another user."));
-    login.BtnSignInClick();
-
-    user->setCurrentIndex(user->findText(QStringLiteral("Jo Smith")));
-    for (int attempt = 1; attempt <= 3; ++attempt) {
-        password->setText(QStringLiteral("wrong"));
-        messages.expect(MsgKind::Information, QStringLiteral("Incorrect user password."));
-        login.BtnSignInClick();
-        EXPECT_TRUE(password->text().isEmpty());
-        EXPECT_EQ(login.isVisible(), attempt < 3) << "attempt " << attempt;
-    }
-    messages.verify();
-    EXPECT_EQ(login.result(), QDialog::Rejected);
-    EXPECT_FALSE(session.isActive());
-    EXPECT_EQ(SessionUser.UserNo, QStringLiteral("000"));
 }
 
 TEST(MenuAccess, LevelsAgainstOptionLevels)

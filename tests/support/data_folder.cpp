@@ -1,4 +1,4 @@
-#include "data_folder.h"
+#include "support/data_folder.h"
 
 #include "core/helpers/file_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "scripted_messages.h"
+#include "support/scripted_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,16 @@
 // Shared main() of the test programs: a QApplication (offscreen in CI) for the window
-// tests, and a child mode in which a test program re-runs itself as a second
-// workstation: "<program> --child <name> <args...>" runs the registered child routine.
+// tests, a QGuiApplication for the engines' tests (which link no widgets), and a child
+// mode in which a test program re-runs itself as a second workstation:
+// "<program> --child <name> <args...>" runs the registered child routine.
 #include "support/child_process.h"
 
+#ifdef QT_WIDGETS_LIB
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -16,7 +23,7 @@ int main(int argc, char** argv)
     // Headless unless a run asks for a real display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "app/startup.h"
+
+#include "admin/in_use.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class TQVRPlace;
+
+namespace qvr {
+class TDM1;
+}
+
+// The data module's shared tables, opened in start-up order; stops at the first that
+// fails (its opener has shown the message) and sets OpenFailed.
+bool OpenSharedTables(qvr::TDM1& dm);
+void CloseSharedTables(qvr::TDM1& dm);
+
+// The main window: MDI parent with menus, toolbars, the group tree and the status bar,
+// and the owner of start-up (construction and first show) and of the exit sequence.
+class TMainFormQVR : public QMainWindow {
+    Q_OBJECT
+public:
+    struct StartOptions {
+        QString programFolder;
+        // A data folder for this run only ("--data"); created from StartFiles/ when empty,
+        // and QVRSettings.cfg is neither read for it nor written.
+        QString dataFolder;
+    };
+
+    // Runs the creation steps; check OpenFailed afterwards. The data module must exist.
+    explicit TMainFormQVR(const StartOptions& options, QWidget* parent = nullptr);
+    ~TMainFormQVR() override;
+
+    // Operations other windows call.
+    void OpenAccountCenter(const QString& groupName);
+    void FillGroupTree();
+    void ShowResourcePage(const QString& page);
+    void ReopenScreens();
+    void setUserPanel();
+    void setGroupPanel();
+
+    // Opens the single-instance MDI child `formName`, or brings the open one to the front.
+    QWidget* OpenSingleChild(const QString& formName, const std::function<QWidget*()>& create);
+    QWidget* findChildForm(const QString& formName) const;
+
+    QMdiArea* mdiArea() const { return m_mdi; }
+    QTreeWidget* groupTree() const { return TreeView1; }
+    QString panelText(int panel) const;
+    qvr::TInUseSession& session() { return m_session; }
+    const qvr::GlobalStartState& globalState() const { return m_global; }
+    const qvr::UserScreenSettings& userScreens() const { return m_userScreens; }
+    QString userSettingsFile() const;
+    // Commands waiting for the windows of later work: present, disabled.
+    QStringList unavailableCommands() const;
+    // Runs the exit sequence now (closing does it too; it runs once).
+    void ExitSequence();
+
+public Q_SLOTS:
+    void MaintainUsersClick();
+    void MenuSecurityClick();
+    // The access check is the command's; these open or raise the window.
+    void PayersClick();
+    void DenialTypesClick();
+    void PayerGroupsClick();
+    void AgenciesClick();
+    void StaffNotesClick();
+    QWidget* MaintainGroupsClick();
+    void NewGroupClick();
+    void OpenGroupClick();
+    void AccountCenterClick();
+    void ConfigurationClick();
+    void AboutClick();
+    void HelpClick();
+    void OpenSelectedGroupClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createActions();
+    void createMenusAndToolbars();
+    bool runCreationSteps(const StartOptions& options);
+    void FormShow();
+    bool StartUpSignIn();
+    void RestoreLastGroup();
+    void updateWindowMenu();
+    void failStart();
+    // Puts a new child window into the MDI area.
+    QWidget* addChild(const std::function<QWidget*()>& create);
+    QAction* command(const char* name, const QString& text, const QString& number, std::function<void()> run,
+                     bool available = true);
+
+    StartOptions m_options;
+    QString m_programFolder;
+    qvr::GlobalStartState m_global;
+    qvr::UserScreenSettings m_userScreens;
+    qvr::TInUseSession m_session;
+    bool m_shown = false;
+    bool m_exited = false;
+    bool m_backupAvailable = false; // the Backup/Restore window comes with later work
+
+    QMdiArea* m_mdi;
+    QSplitter* m_splitter;
+    QTreeWidget* TreeView1;
+    QToolBar* ToolBarMain;
+    QToolBar* ToolBarGroups;
+    QToolBar* ToolBarCenters;
+    QToolBar* ToolBarHelp;
+    QMenu* PupMenuGroups;
+    QMenu* m_windowMenu = nullptr;
+    QMenu* m_adminMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QPointer<QAction> m_childMenu; // the active child's own menu on the menu bar
+    QList<QLabel*> m_panels;
+    QTimer* Timer1;
+    TQVRPlace* Placement1;
+    QHash<QString, QAction*> m_actions;
+    QList<QAction*> m_windowActions;
+    QStringList m_unavailable;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "richtext/document_properties.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class QTextDocument;
+
+namespace qvr {
+
+struct RtfReadResult {
+    // False only when the data is not RTF at all; damaged RTF is read as far as it
+    // makes sense and the repairs are listed in `warnings`.
+    bool ok = false;
+    QString error;
+    QStringList warnings;
+    PageSettings page;
+    bool hasPageSettings = false; // the RTF named a paper size or a margin
+};
+
+// True when the data starts (after blanks) like an RTF document.
+bool looksLikeRtf(QByteArrayView data);
+
+// Replaces the document's content with the RTF's. Page settings and picture sources are
+// stored with the document (document_properties.h). Any input is safe: the work is linear
+// in its size, group nesting is capped and binary junk is dropped.
+RtfReadResult readRtf(QByteArrayView rtf, QTextDocument& document);
+
+} // namespace qvr

@@ -1,0 +1,50 @@
+#pragma once
+
+// A whole run of the program for the main window's tests: a program folder of its own and
+// the data module and main window over a data folder.
+#include "app/main_form.h"
+
+#include "admin/session_user.h"
+#include "core/data_module.h"
+#include "core/process_state.h"
+#include "support/window_test_util.h"
+
+#include <QAction>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace qvr::test {
+
+// A program folder of its own (QVRSettings.cfg is written there) whose StartFiles/ is the build's.
+struct ProgramFolder {
+    QTemporaryDir dir;
+    ProgramFolder() { QFile::link(QStringLiteral(QVR_PROGRAM_DIR "/StartFiles"), dir.path() + QStringLiteral("/StartFiles")); }
+    QString path() const { return dir.path() + u'/'; }
+};
+
+inline void cancelWizard(QWidget* wizard) { wizard->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click(); }
+
+// One run of the program: data module, main window, shown; ended by close(). The setup
+// wizard of a first start is answered by `wizard` (cancelled unless told otherwise).
+struct ProgramRun {
+    TDM1 dm;
+    std::unique_ptr<ModalCounter> wizards;
+    std::unique_ptr<TMainFormQVR> form;
+    ProgramRun(const QString& programFolder, const QString& dataFolder,
+               std::function<void(QWidget*)> wizard = cancelWizard)
+    {
+        ResetProcessState();
+        SessionUser = TSessionUser();
+        wizards = std::make_unique<ModalCounter>(QStringLiteral("FrmSetup"), std::move(wizard));
+        form = std::make_unique<TMainFormQVR>(TMainFormQVR::StartOptions{programFolder, dataFolder});
+        if (!OpenFailed)
+            form->show();
+    }
+    QAction* action(const char* name) { return form->findChild<QAction*>(QString::fromLatin1(name)); }
+};
+
+} // namespace qvr::test

@@ -1,0 +1,283 @@
+// Start-up and exit of the main window over fresh data folders: locating the data
+// folder, the maintenance lock of another process, the single-administrator start, and
+// the settings written at exit and read back at the next start.
+#include "app/main_form.h"
+#include "app/program_run.h"
+
+#include "admin/session_user.h"
+#include "core/data_module.h"
+#include "core/process_state.h"
+#include "core/storage/table_files.h"
+#include "support/child_process.h"
+#include "support/data_folder.h"
+#include "support/scripted_dialogs.h"
+#include "support/scripted_messages.h"
+#include "support/window_test_util.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace qvr;
+using namespace qvr::test;
+
+namespace {
+
+const bool regHoldMaintenance = registerChild("hold-maintenance-lock", [](const QStringList& args) {
+    Connection conn(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
+    Table marker(&conn);
+    if (!OpenDBLocked(marker) || !marker.lockTable())
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QThread::sleep(60);
+    return 0;
+});
+
+} // namespace
+
+TEST(Startup, LocateDataFolder)
+{
+    ProgramFolder program;
+    TestDataFolder elsewhere;
+    Table groups(&elsewhere.connection());
+    ASSERT_TRUE(OpenAccountGroups(groups)); // makes AccountGroups.ADT there
+    groups.close();
+    const QString question = QStringLiteral("Unable to locate the Quorvane database.  The path setting in QVRSettings.cfg "
+                                            "may be incorrect.  Do you want to locate the folder where your Quorvane "
+                                            "database is located?");
+    const QString caption = QStringLiteral("Locate Path to AccountGroups.ADT");
+    const QString missing = program.path() + QStringLiteral("Data/");
+
+    EXPECT_EQ(DataFolderFromSettings(program.path()), missing) << "no [Path] DataPath";
+    {
+        QString folder = elsewhere.path();
+        ScriptedMessages messages;
+        EXPECT_TRUE(LocateDataFolder(program.path(), &folder)) << "found: nothing asked";
+    }
+    struct Case {
+        MsgAnswer answer;
+        QString picked;
+        bool located;
+    } cases[] = {
+        {MsgAnswer::No, {}, false},
+        {MsgAnswer::Cancel, {}, false},
+        {MsgAnswer::Yes, {}, false}, // dialog cancelled
+        {MsgAnswer::Yes, elsewhere.file(QStringLiteral("AccountGroups.ADT")), true},
+    };
+    for (const Case& c : cases) {
+        QString folder = missing;
+        ScriptedMessages messages;
+        ScriptedDialogs dialogs;
+        messages.expect(MsgKind::Confirmation, question, c.answer);
+        if (c.answer == MsgAnswer::Yes)
+            dialogs.expect(ScriptedDialogs::OpenFile, caption, c.picked);
+        EXPECT_EQ(LocateDataFolder(program.path(), &folder), c.located);
+        EXPECT_EQ(folder, c.located ? elsewhere.path() : missing);
+        messages.verify();
+        dialogs.verify();
+    }
+    EXPECT_EQ(DataFolderFromSettings(program.path()), elsewhere.path()) << "written to [Path] DataPath";
+}
+
+TEST(Startup, RefusedLocateEndsTheStart)
+{
+    ProgramFolder program;
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Confirmation, QStringLiteral("Unable to locate the Quorvane database.  The path setting in "
+                                                          "QVRSettings.cfg may be incorrect.  Do you want to locate the "
+                                                          "folder where your Quorvane database is located?"),
+                    MsgAnswer::No);
+    ProgramRun run(program.path(), QString());
+    EXPECT_TRUE(OpenFailed);
+    EXPECT_FALSE(run.form->isVisible());
+}
+
+TEST(Startup, MaintenanceLockOfAnotherProcessStopsTheStart)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    std::unique_ptr<QProcess> holder(startChild(QStringLiteral("hold-maintenance-lock"), {data.path()}));
+    ASSERT_TRUE(holder->waitForReadyRead(20000));
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Warning, QStringLiteral("Another user has Quorvane Locked for Maintenance.  Please retry."));
+    ProgramRun run(program.path(), data.path());
+    EXPECT_TRUE(OpenFailed);
+    messages.verify();
+    holder->kill();
+    holder->waitForFinished();
+}
+
+TEST(Startup, SingleAdministratorStartsWithoutDialog)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    ScriptedMessages messages; // any message would fail here
+    ProgramRun run(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    EXPECT_EQ(run.wizards->count(), 1) << "the first start's setup wizard is the only dialog";
+    EXPECT_EQ(run.form->panelText(2), QStringLiteral("User: Administrator"));
+    EXPECT_EQ(SessionUser.UserNo, QStringLiteral("000"));
+    EXPECT_EQ(SessionUser.UserLevel, 10);
+    EXPECT_EQ(run.form->panelText(3), QStringLiteral("Account Group: ") + CurrentGroupName);
+    EXPECT_TRUE(run.form->session().isActive());
+    EXPECT_TRUE(run.action("MnuMaintainUsers")->isEnabled());
+    EXPECT_EQ(CurrentGroupName, QStringLiteral("Sample")) << "the last group of a new profile";
+    EXPECT_TRUE(run.form->findChildForm(QStringLiteral("FrmPatientCenter"))) << "the Account Center opens at start";
+    EXPECT_TRUE(run.action("MnuCascade")->isEnabled());
+    QStringList menus;
+    for (QAction* menu : run.form->menuBar()->actions())
+        menus.append(menu->text());
+    EXPECT_EQ(menus.mid(0, 3), (QStringList{QStringLiteral("&File"), QStringLiteral("&Accounts"), QStringLiteral("&View")}))
+        << "the active Account Center's menu after File";
+    QTreeWidget* tree = run.form->groupTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Account Groups"));
+    run.form->close();
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("InUse.adt")), QStringLiteral("SELECT COUNT(*) FROM InUse")).toInt(), 0)
+        << "in-use row released at exit";
+}
+
+TEST(Startup, SettingsWrittenAtExitAndReadBack)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    {
+        ScriptedMessages messages;
+        ProgramRun run(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        EXPECT_TRUE(run.form->globalState().FirstRun);
+        EXPECT_EQ(run.wizards->count(), 1);
+        run.action("MnuToolbar")->trigger();
+        run.action("MnuGroupSelector")->trigger();
+        run.form->MaintainUsersClick();
+        run.form->MaintainUsersClick(); // single instance: brought to the front only
+        run.form->MenuSecurityClick();
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 3) << "the Account Center and two windows";
+        CurrentGroupName = QStringLiteral("Gone Group");
+        run.form->close();
+    }
+    UserSettings user(data.path(), QStringLiteral("000"));
+    EXPECT_FALSE(user.get(userkey::Toolbar));
+    EXPECT_FALSE(user.get(userkey::GroupList));
+    EXPECT_EQ(user.get(userkey::LastOpenGroup), QStringLiteral("Gone Group"));
+    EXPECT_EQ(user.get(userkey::LastBackup), 2);
+    EXPECT_TRUE(user.get(userkey::OpenMaintainUsers));
+    EXPECT_TRUE(user.get(userkey::OpenMenuSecurity));
+    EXPECT_FALSE(user.get(userkey::OpenCarriers));
+    EXPECT_FALSE(user.placement(QStringLiteral("MainForm")).isEmpty());
+    EXPECT_EQ(GlobalSettings(data.path()).programVersion(), QStringLiteral("7.50"));
+
+    ScriptedMessages messages;
+    ProgramRun again(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    EXPECT_FALSE(again.form->globalState().FirstRun);
+    EXPECT_EQ(again.wizards->count(), 0) << "the wizard belongs to the first start only";
+    EXPECT_FALSE(again.action("MnuToolbar")->isChecked());
+    EXPECT_FALSE(again.action("MnuGroupSelector")->isChecked());
+    EXPECT_FALSE(again.form->groupTree()->isVisible());
+    EXPECT_TRUE(again.form->findChildForm(QStringLiteral("FrmUsers")));
+    EXPECT_TRUE(again.form->findChildForm(QStringLiteral("FrmSecurity")));
+    EXPECT_TRUE(CurrentGroupName.isEmpty()) << "a group no longer in the table opens none";
+    again.form->close();
+    EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), 3);
+}
+
+TEST(Startup, ReopenOrderAndAuditWarning)
+{
+    EXPECT_EQ(ReopenForms(QStringLiteral("StaffNotesMaintainUsersCarriers")),
+              (QStringList{QStringLiteral("FrmUsers"), QStringLiteral("FrmCarriers"), QStringLiteral("FrmStaffNotes")}));
+    TestDataFolder data;
+    GlobalSettings global(data.path());
+    EXPECT_FALSE(AuditSizeWarningDue(global, QStringLiteral("000"), 200000)) << "audit trail off";
+    global.set(globalkey::AuditTrailOn, true);
+    global.set(globalkey::AuditWarnSize, QStringLiteral("10"));
+    EXPECT_TRUE(AuditSizeWarningDue(global, QStringLiteral("000"), 11));
+    EXPECT_FALSE(AuditSizeWarningDue(global, QStringLiteral("000"), 10));
+    EXPECT_FALSE(AuditSizeWarningDue(global, QStringLiteral("001"), 11)) << "only user 000";
+    EXPECT_TRUE(IsVersionLower(QStringLiteral("7.0"), QStringLiteral("7.50")));
+    EXPECT_FALSE(IsVersionLower(QStringLiteral("7.5"), QStringLiteral("7.50")));
+}
+
+TEST(Startup, ReferenceListsOpenOnceAndReopen)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    const QStringList forms{QStringLiteral("FrmCarriers"), QStringLiteral("FrmPayorGroups"),
+                            QStringLiteral("FrmDenialTypes"), QStringLiteral("FrmGovtInfo"),
+                            QStringLiteral("FrmStaffNotes")};
+    {
+        ScriptedMessages messages;
+        ProgramRun run(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        for (const char* command : {"MnuPayers", "MnuPayerGroups", "MnuDenialTypes", "MnuAgencies", "MnuStaffNotes",
+                                    "MnuPayers"}) {
+            ASSERT_TRUE(run.action(command)->isEnabled()) << command;
+            run.action(command)->trigger();
+        }
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 6) << "the Account Center and single instances";
+        for (const QString& form : forms)
+            EXPECT_TRUE(run.form->findChildForm(form)) << form.toStdString();
+        EXPECT_FALSE(run.form->unavailableCommands().contains(QStringLiteral("Payer Groups...")));
+        // System Configuration is a modal dialog, behind menu security number 1.
+        int optionsShown = 0;
+        onModal(QStringLiteral("FrmOptions"), [&](QWidget* options) {
+            ++optionsShown;
+            options->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
+        });
+        run.action("MnuConfiguration")->trigger();
+        EXPECT_EQ(optionsShown, 1);
+        run.form->close();
+    }
+    UserSettings user(data.path(), QStringLiteral("000"));
+    EXPECT_TRUE(user.get(userkey::OpenCarriers));
+    EXPECT_TRUE(user.get(userkey::OpenDenialTypes));
+    EXPECT_TRUE(user.get(userkey::OpenPayerGroups));
+    EXPECT_TRUE(user.get(userkey::OpenGovtAgencies));
+    EXPECT_TRUE(user.get(userkey::OpenStaffNotes));
+    EXPECT_FALSE(user.placement(QStringLiteral("PayorGroups")).isEmpty());
+
+    ScriptedMessages messages;
+    ProgramRun again(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    for (const QString& form : forms)
+        EXPECT_TRUE(again.form->findChildForm(form)) << form.toStdString();
+    again.form->close();
+}
+
+TEST(Startup, FirstStartWizardMakesTheAdministrator)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    ScriptedMessages messages;
+    ProgramRun run(program.path(), data.path(), [](QWidget* wizard) {
+        wizard->findChild<QLineEdit*>(QStringLiteral("EdInitials"))->setText(QStringLiteral("JDS"));
+        wizard->findChild<QLineEdit*>(QStringLiteral("EdName"))->setText(QStringLiteral("Jane Smith"));
+        auto* next = wizard->findChild<QPushButton*>(QStringLiteral("BtnNext"));
+        next->click();
+        wizard->findChild<QLineEdit*>(QStringLiteral("EdFacility"))->setText(QStringLiteral("Mercy Clinic"));
+        next->click();
+    });
+    ASSERT_FALSE(OpenFailed);
+    EXPECT_EQ(run.wizards->count(), 1);
+    EXPECT_EQ(SessionUser.UserNo, QStringLiteral("JDS"));
+    EXPECT_EQ(run.form->panelText(2), QStringLiteral("User: Jane Smith"));
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("config.adt")), QStringLiteral("SELECT NAME FROM Config")).toString(),
+              QStringLiteral("Mercy Clinic"));
+    run.form->close();
+    // The session kept the settings file of the user who signed in.
+    EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), 2);
+    EXPECT_FALSE(QFile::exists(UserSettings::filePath(data.path(), QStringLiteral("JDS"))));
+}

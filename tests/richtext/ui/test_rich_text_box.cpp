@@ -1,0 +1,185 @@
+#include "richtext/ui/rich_text_box.h"
+
+#include "richtext/rtf_reader.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace qvr {
+namespace {
+
+const QByteArray
+    kNote(R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}}\f0\fs24 Call the payer at )"
+          R"({\field{\*\fldinst HYPERLINK "https://payer.example/contact"}{\fldrslt contact page}} today.\par})");
+
+class RichTextBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_box.resize(500, 300);
+        m_box.setRtf(kNote);
+        m_box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_box));
+    }
+
+    QPoint pointOf(const QString& text) const
+    {
+        QTextCursor cursor = m_box.document()->find(text);
+        cursor.setPosition(cursor.selectionStart() + 2);
+        return m_box.textArea()->cursorRect(cursor).center();
+    }
+
+    template <typename T> T* child(const char* name) const { return m_box.findChild<T*>(QString::fromLatin1(name)); }
+
+    RichTextBox m_box;
+};
+
+TEST_F(RichTextBoxTest, LoadsRtfUnmodifiedAndGivesItBack)
+{
+    EXPECT_EQ(m_box.plainText(), u"Call the payer at contact page today.");
+    EXPECT_FALSE(m_box.isModified());
+    QTextDocument copy;
+    ASSERT_TRUE(readRtf(m_box.rtf(), copy).ok);
+    EXPECT_EQ(copy.toPlainText(), m_box.plainText());
+
+    m_box.setRtf("A plain memo {not rtf}");
+    EXPECT_EQ(m_box.plainText(), u"A plain memo {not rtf}");
+    EXPECT_FALSE(m_box.isModified());
+}
+
+TEST_F(RichTextBoxTest, ViewModeIsReadOnlyAndEditModeSetsModified)
+{
+    QSignalSpy modified(&m_box, &RichTextBox::modifiedChanged);
+    EXPECT_FALSE(m_box.isEditable());
+    EXPECT_FALSE(child<QToolBar>("FormatBar")->isEnabled());
+    m_box.textArea()->setFocus();
+    QTest::keyClicks(m_box.textArea(), u"xyz"_qs);
+    EXPECT_FALSE(m_box.isModified());
+    EXPECT_FALSE(m_box.plainText().contains(u"xyz"));
+
+    m_box.setEditable(true);
+    EXPECT_TRUE(child<QToolBar>("FormatBar")->isEnabled());
+    QTest::keyClicks(m_box.textArea(), u"xyz"_qs);
+    EXPECT_TRUE(m_box.plainText().contains(u"xyz"));
+    EXPECT_TRUE(m_box.isModified());
+    ASSERT_EQ(modified.count(), 1);
+    EXPECT_TRUE(modified.first().first().toBool());
+    m_box.setModified(false);
+    EXPECT_FALSE(m_box.isModified());
+}
+
+TEST_F(RichTextBoxTest, FormatBarControlsAreNamedAndWork)
+{
+    m_box.setEditable(true);
+    for (QWidget* control : child<QToolBar>("FormatBar")->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(control) && !qobject_cast<QComboBox*>(control))
+            continue;
+        if (control->objectName().isEmpty() || control->objectName().startsWith(u"qt_"))
+            continue; // the tool bar's own extension button
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_FALSE(control->toolTip().isEmpty()) << control->objectName().toStdString();
+    }
+
+    QTextCursor select = m_box.document()->find(u"payer"_qs);
+    m_box.textArea()->setTextCursor(select);
+    child<QAbstractButton>("BoldButton")->click();
+    child<QAbstractButton>("ItalicButton")->click();
+    child<QAbstractButton>("AlignCenterButton")->click();
+    QComboBox* size = child<QComboBox>("FontSize");
+    size->setCurrentText(u"18"_qs);
+    Q_EMIT size->textActivated(u"18"_qs);
+
+    QTextCursor at(m_box.document());
+    at.setPosition(select.selectionStart() + 1);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_TRUE(at.charFormat().fontItalic());
+    EXPECT_EQ(at.charFormat().fontPointSize(), 18);
+    at.setPosition(select.selectionEnd() + 2);
+    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold) << "only the selection changes";
+    EXPECT_EQ(m_box.document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_TRUE(child<QAbstractButton>("AlignCenterButton")->isChecked());
+    EXPECT_FALSE(child<QAbstractButton>("AlignLeftButton")->isChecked());
+    EXPECT_TRUE(m_box.isModified());
+}
+
+TEST_F(RichTextBoxTest, HyperlinkButtonLinksTheSelectionAndNormalClearsEmphasis)
+{
+    m_box.setEditable(true);
+    QTextCursor select = m_box.document()->find(u"payer"_qs);
+    m_box.textArea()->setTextCursor(select);
+    child<QAbstractButton>("BoldButton")->click();
+
+    // Answers the address dialog once it is up (it runs its own event loop).
+    const auto answerLink = [](const QString& address) {
+        QTimer::singleShot(50, [address] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_TRUE(dialog);
+            ASSERT_EQ(dialog->objectName(), u"FrmHyperlink");
+            dialog->findChild<QLineEdit*>(QStringLiteral("EdAddress"))->setText(address);
+            dialog->findChild<QAbstractButton*>(QStringLiteral("BtnOK"))->click();
+        });
+    };
+    answerLink(u"  https://payer.example/appeals "_qs);
+    child<QAbstractButton>("HyperlinkButton")->click();
+    QTextCursor at(m_box.document());
+    at.setPosition(select.selectionStart() + 1);
+    EXPECT_EQ(at.charFormat().anchorHref(), u"https://payer.example/appeals");
+    at.setPosition(select.selectionEnd() + 2);
+    EXPECT_FALSE(at.charFormat().isAnchor()) << "only the selection is linked";
+    QTextDocument copy;
+    ASSERT_TRUE(readRtf(m_box.rtf(), copy).ok);
+    QTextCursor back = copy.find(u"payer"_qs);
+    back.setPosition(back.selectionStart() + 1);
+    EXPECT_EQ(back.charFormat().anchorHref(), u"https://payer.example/appeals") << "written as a HYPERLINK field";
+
+    m_box.textArea()->setTextCursor(select);
+    child<QAbstractButton>("NormalButton")->click();
+    at.setPosition(select.selectionStart() + 1);
+    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold);
+
+    // An empty address makes the selection plain text again.
+    m_box.textArea()->setTextCursor(select);
+    answerLink(QString());
+    child<QAbstractButton>("HyperlinkButton")->click();
+    at.setPosition(select.selectionStart() + 1);
+    EXPECT_FALSE(at.charFormat().isAnchor());
+}
+
+TEST_F(RichTextBoxTest, OneClickOnALinkReportsItInBothModes)
+{
+    QSignalSpy links(&m_box, &RichTextBox::linkActivated);
+    QWidget* viewport = m_box.textArea()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pointOf(u"Call"_qs));
+    EXPECT_EQ(links.count(), 0);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pointOf(u"contact page"_qs));
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.takeFirst().first().toString(), u"https://payer.example/contact");
+
+    m_box.setEditable(true);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pointOf(u"contact page"_qs));
+    EXPECT_EQ(links.count(), 1);
+
+    // A press on the link that drags away selects text instead.
+    links.clear();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, pointOf(u"contact page"_qs));
+    QMouseEvent move(QEvent::MouseMove, QPointF(pointOf(u"today"_qs)),
+                     viewport->mapToGlobal(QPointF(pointOf(u"today"_qs))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointOf(u"today"_qs));
+    EXPECT_EQ(links.count(), 0);
+}
+
+} // namespace
+} // namespace qvr

@@ -1,0 +1,182 @@
+#include "ui/qvr_place.h"
+
+#include "core/settings/ini_file.h"
+#include "core/settings/settings.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+using namespace qvr;
+
+namespace {
+
+// The flag a minimized window carries when it goes back to maximized, not normal.
+constexpr int kRestoreToMaximized = 2;
+
+QString placementSection()
+{
+    return QString::fromUtf8(kPlacementSection);
+}
+
+// A place saved on a screen that is gone is moved onto the primary screen.
+QRect ontoScreen(const QRect& rect)
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(rect))
+            return rect;
+    }
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return rect;
+    QRect moved = rect;
+    moved.moveTopLeft(primary->availableGeometry().topLeft());
+    return moved;
+}
+
+} // namespace
+
+TQVRPlace::TQVRPlace(QWidget* owner) : QObject(owner), m_owner(owner)
+{
+    if (owner)
+        owner->installEventFilter(this);
+}
+
+QString TQVRPlace::iniFileName() const
+{
+    return m_iniFileName.isEmpty() ? QString::fromUtf8(kDefaultPlacementFile) : m_iniFileName;
+}
+
+void TQVRPlace::setIniFileName(const QString& fileName)
+{
+    m_iniFileName = fileName;
+}
+
+QString TQVRPlace::entry() const
+{
+    if (!m_entry.isEmpty() || !m_owner)
+        return m_entry;
+    return m_owner->objectName();
+}
+
+void TQVRPlace::setEntry(const QString& entry)
+{
+    m_entry = entry;
+}
+
+bool TQVRPlace::isMdiChild() const
+{
+    return m_owner && qobject_cast<QMdiSubWindow*>(m_owner->parentWidget()) != nullptr;
+}
+
+QWidget* TQVRPlace::target() const
+{
+    if (!m_owner)
+        return nullptr;
+    if (isMdiChild())
+        return m_owner->parentWidget();
+    return m_owner->window();
+}
+
+QRect TQVRPlace::normalRect() const
+{
+    QWidget* window = target();
+    const Qt::WindowStates state = window->windowState();
+    if (!(state & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        return window->geometry();
+    if (window->isWindow() && window->normalGeometry().isValid())
+        return window->normalGeometry();
+    return m_lastNormal.isValid() ? m_lastNormal : window->geometry();
+}
+
+bool TQVRPlace::currentPlacement(PlacementValue* value, QString* errorText) const
+{
+    QWidget* window = target();
+    if (!window) {
+        if (errorText)
+            *errorText = QStringLiteral("Unable to retrieve window placement from INI");
+        return false;
+    }
+    const Qt::WindowStates state = window->windowState();
+    PlacementValue v;
+    v.flags = (state & Qt::WindowMinimized) && (state & Qt::WindowMaximized) ? kRestoreToMaximized : 0;
+    if (state & Qt::WindowMinimized)
+        v.showCmd = ShowMinimized;
+    else if (state & Qt::WindowMaximized)
+        v.showCmd = ShowMaximized;
+    else
+        v.showCmd = ShowNormal;
+    v.minX = v.minY = v.maxX = v.maxY = -1;
+    const QRect normal = normalRect();
+    v.normalLeft = normal.left();
+    v.normalTop = normal.top();
+    v.normalRight = normal.left() + normal.width();
+    v.normalBottom = normal.top() + normal.height();
+    if (value)
+        *value = v;
+    return true;
+}
+
+bool TQVRPlace::SavePlacement(QString* errorText)
+{
+    PlacementValue value;
+    if (!currentPlacement(&value, errorText))
+        return false;
+    return IniFile(iniFileName()).writeString(placementSection(), entry(), formatPlacement(value), errorText);
+}
+
+bool TQVRPlace::RestorePlacement()
+{
+    QWidget* window = target();
+    if (!window)
+        return false;
+    const QString text = IniFile(iniFileName()).readString(placementSection(), entry());
+    if (text.isEmpty())
+        return false;
+    const PlacementValue value = parsePlacement(text);
+    if (!value.isRestorable())
+        return false;
+    QRect normal(value.normalLeft, value.normalTop, value.normalRight - value.normalLeft,
+                 qMax(1, value.normalBottom - value.normalTop));
+    if (window->isWindow())
+        normal = ontoScreen(normal);
+
+    // The normal rectangle is set in the normal state so that it is what the window
+    // returns to from maximized or minimized.
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window)) {
+        if (sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))
+            sub->showNormal();
+        sub->setGeometry(normal);
+        m_lastNormal = normal;
+        if (value.showCmd == ShowMaximized)
+            sub->showMaximized();
+        else if (value.showCmd == ShowMinimized)
+            sub->showMinimized();
+        return true;
+    }
+    window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(normal);
+    m_lastNormal = normal;
+    Qt::WindowStates state = Qt::WindowNoState;
+    if (value.showCmd == ShowMaximized)
+        state = Qt::WindowMaximized;
+    else if (value.showCmd == ShowMinimized)
+        state = (value.flags & kRestoreToMaximized) ? (Qt::WindowMinimized | Qt::WindowMaximized) : Qt::WindowMinimized;
+    window->setWindowState(state);
+    return true;
+}
+
+bool TQVRPlace::eventFilter(QObject* watched, QEvent* event)
+{
+    // A form becomes an MDI child after it is made; from then on its sub-window is watched.
+    if (event->type() == QEvent::ParentChange && watched == m_owner && target() != m_owner)
+        target()->installEventFilter(this);
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched == target()) {
+        const QWidget* window = target();
+        if (!(window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+            m_lastNormal = window->geometry();
+    }
+    return QObject::eventFilter(watched, event);
+}
