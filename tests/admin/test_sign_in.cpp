@@ -7,6 +7,7 @@
 
 #include "core/data_module.h"
 #include "core/storage/table_files.h"
+#include "admin/admin_test_util.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
 #include "support/scripted_messages.h"
@@ -22,19 +23,6 @@ using namespace qvr;
 using namespace qvr::test;
 
 namespace {
-
-// Adds a user row; `password` is stored as given (clear text plays an older data folder).
-void addUser(Connection& conn, const QString& no, const QString& name, int level, const QString& password)
-{
-    Table users(&conn);
-    ASSERT_TRUE(OpenUsersTable(users, QStringLiteral("EMPMSNUM")));
-    ASSERT_TRUE(users.append());
-    users["EMPMSNUM"].setValue(no);
-    users["EMPNAME"].setValue(name);
-    users["EMPLEVEL"].setValue(level);
-    users["EMPPASS"].setValue(password);
-    ASSERT_TRUE(users.post());
-}
 
 QString storedPassword(Connection& conn, const QString& no)
 {

@@ -1,6 +1,7 @@
 // The sign-in dialog: its refusals and the end after the third wrong password.
 #include "admin/ui/login.h"
 
+#include "admin/admin_test_util.h"
 #include "admin/in_use.h"
 #include "admin/passwords.h"
 #include "admin/session_user.h"
@@ -14,23 +15,6 @@
 
 using namespace qvr;
 using namespace qvr::test;
-
-namespace {
-
-// Adds a user row; `password` is stored as given (clear text plays an older data folder).
-void addUser(Connection& conn, const QString& no, const QString& name, int level, const QString& password)
-{
-    Table users(&conn);
-    ASSERT_TRUE(OpenUsersTable(users, QStringLiteral("EMPMSNUM")));
-    ASSERT_TRUE(users.append());
-    users["EMPMSNUM"].setValue(no);
-    users["EMPNAME"].setValue(name);
-    users["EMPLEVEL"].setValue(level);
-    users["EMPPASS"].setValue(password);
-    ASSERT_TRUE(users.post());
-}
-
-} // namespace
 
 TEST(SignIn, DialogRefusalsAndThirdWrongPassword)
 {
