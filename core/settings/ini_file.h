@@ -18,8 +18,10 @@ struct IniEntry {
 // Nothing is cached: every call reads the file afresh, and every write replaces the whole
 // file atomically (written beside it, then renamed), so other windows and workstations see
 // a change at once and a crash never leaves half a file. A missing or unreadable file reads
-// as defaults. Files are read as UTF-8, or as Latin-1 when the bytes are not valid UTF-8,
-// and written back in the same encoding and line-ending style.
+// as defaults. Each line is read as UTF-8 when it is valid UTF-8, else as Windows-1252; a
+// write leaves the lines it does not change byte for byte. Changed and new lines take the
+// file's first line ending, and are written in Windows-1252 in a file that already holds
+// such a line (when every character fits), else in UTF-8.
 //
 // A bare file name ("QVR.INI") lives in the per-user configuration folder
 // (<generic config>/Quorvane). Either separator is accepted, and an existing file whose

@@ -195,6 +195,42 @@ TEST_F(IniFileTest, KeepsLineEndingsAndEncoding)
     EXPECT_EQ(IniFile(path()).readString("S", "A"), QStringLiteral("Grüß"));
 }
 
+// Hand edits and older versions leave files whose lines differ in encoding. Each line
+// reads in its own, and a write changes no byte of the lines it leaves alone.
+TEST_F(IniFileTest, EachLineKeepsItsOwnEncoding)
+{
+    const QByteArray head = "[S]\r\n";
+    const QByteArray tail = "Other=\xC3\xA9t\xC3\xA9\n"
+                            "Quote=\x93hi\x94 \x80"
+                            "1\r\n";
+    writeBytes(head + "Name=caf\xE9\r\n" + tail);
+    const IniFile ini(path());
+    EXPECT_EQ(ini.readString("S", "Name"), QStringLiteral("café"));
+    EXPECT_EQ(ini.readString("S", "Other"), QStringLiteral("été"));
+    EXPECT_EQ(ini.readString("S", "Quote"), QStringLiteral("“hi” €1"));
+
+    const struct {
+        const char* what;
+        QString value;
+        QByteArray line;
+    } cases[] = {
+        {"fits the code page", QStringLiteral("crème €"), "Name=cr\xE8me \x80\r\n"},
+        {"does not fit it", QStringLiteral("Łódź"),
+         "Name=\xC5\x81\xC3\xB3"
+         "d\xC5\xBA\r\n"},
+        {"its bytes would read as UTF-8", QStringLiteral("Ã©"), "Name=\xC3\x83\xC2\xA9\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(head + "Name=caf\xE9\r\n" + tail);
+        IniFile writer(path());
+        ASSERT_TRUE(writer.writeString("s", "name", c.value));
+        EXPECT_EQ(bytes(), head + c.line + tail);
+        EXPECT_EQ(writer.readString("S", "Name"), c.value);
+        EXPECT_EQ(writer.readString("S", "Other"), QStringLiteral("été"));
+    }
+}
+
 TEST_F(IniFileTest, FindsFilesByNameWithoutCaseAndBareNamesInTheUserFolder)
 {
     writeBytes("[Status]\nProgramVersion=7.50\n", "qvrglobal.CFG");
