@@ -208,10 +208,14 @@ QByteArray serialize(const Document& doc)
     return bytes;
 }
 
-qsizetype findSection(const Document& doc, const QString& section)
+// Names in the file are read trimmed ("[ Grid ]" is "Grid"), so names given by a caller
+// are trimmed too: " Grid " finds that section, and a write to it makes "[Grid]", which
+// the next call finds again.
+qsizetype findSection(const Document& doc, const QString& section, qsizetype from = 0)
 {
-    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
-        if (doc.lines[i].kind == LineKind::Section && sameName(doc.lines[i].name, section))
+    const QString name = section.trimmed();
+    for (qsizetype i = from; i < doc.lines.size(); ++i) {
+        if (doc.lines[i].kind == LineKind::Section && sameName(doc.lines[i].name, name))
             return i;
     }
     return -1;
@@ -276,7 +280,26 @@ Line keyLine(const QString& key, const QString& value)
 
 Line sectionLine(const QString& section)
 {
-    return classify(u'[' + section + u']');
+    return classify(u'[' + section.trimmed() + u']');
+}
+
+bool isBlank(const Line& line)
+{
+    return line.kind == LineKind::Other && line.text.trimmed().isEmpty();
+}
+
+// Removes the key lines of the section whose header is at `header`, keeping comments and
+// lines this reader does not understand. Returns the index of the first key removed, or -1.
+qsizetype removeKeys(Document& doc, qsizetype header)
+{
+    qsizetype first = -1;
+    for (qsizetype i = sectionEnd(doc, header) - 1; i > header; --i) {
+        if (doc.lines[i].kind == LineKind::Key) {
+            doc.lines.removeAt(i);
+            first = i;
+        }
+    }
+    return first;
 }
 
 // Appends a section at the end of the file, a blank line apart from what precedes it.
@@ -524,29 +547,32 @@ bool IniFile::writeSection(const QString& section, const QList<IniEntry>& entrie
     return modifyFile(
         path(), isBareName(m_fileName),
         [&](Document& doc) {
-            QList<Line> body;
-            for (const IniEntry& entry : entries)
-                body.append(keyLine(entry.key, entry.value));
             qsizetype header = findSection(doc, section);
+            qsizetype at = -1;
             if (header < 0) {
                 header = appendSection(doc, section);
             } else {
-                // The section is replaced as a whole, duplicates of its name included.
-                for (qsizetype other = sectionEnd(doc, header); other < doc.lines.size();) {
-                    if (doc.lines[other].kind == LineKind::Section && sameName(doc.lines[other].name, section))
-                        doc.lines.remove(other, sectionEnd(doc, other) - other);
-                    else
-                        ++other;
+                // Only the first section of a name is read, so later ones lose their keys
+                // too; one left with nothing but blank lines goes as a whole.
+                qsizetype other = findSection(doc, section, header + 1);
+                while (other >= 0) {
+                    removeKeys(doc, other);
+                    const qsizetype end = sectionEnd(doc, other);
+                    const bool empty = std::all_of(doc.lines.cbegin() + other + 1, doc.lines.cbegin() + end, isBlank);
+                    if (empty)
+                        doc.lines.remove(other, end - other);
+                    other = findSection(doc, section, empty ? other : end);
                 }
-                const qsizetype end = sectionEnd(doc, header);
-                // Keep the blank lines that part this section from the next one.
-                qsizetype keepFrom = end;
-                while (keepFrom > header + 1 && doc.lines[keepFrom - 1].text.trimmed().isEmpty())
-                    --keepFrom;
-                doc.lines.remove(header + 1, keepFrom - header - 1);
+                at = removeKeys(doc, header);
             }
-            for (qsizetype i = 0; i < body.size(); ++i)
-                doc.lines.insert(header + 1 + i, body[i]);
+            if (at < 0) {
+                // After what the section holds, before the blank lines that part it from the next.
+                at = sectionEnd(doc, header);
+                while (at > header + 1 && isBlank(doc.lines[at - 1]))
+                    --at;
+            }
+            for (const IniEntry& entry : entries)
+                doc.lines.insert(at++, keyLine(entry.key, entry.value));
             return true;
         },
         errorText);

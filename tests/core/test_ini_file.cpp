@@ -138,6 +138,60 @@ TEST_F(IniFileTest, DeletesListsAndReplacesSections)
     EXPECT_TRUE(ini.keys("Nowhere").isEmpty());
 }
 
+TEST_F(IniFileTest, SectionNamesWithBlanksFindTheirSection)
+{
+    writeBytes("[Grid]\n"
+               "; widths set by hand\n"
+               "Col1=A;10\n"
+               "not a key line\n"
+               "Col2=B;20\n"
+               "\n"
+               "[Other]\n"
+               "x=1\n"
+               "[ grid ]\n"
+               "; from an older version\n"
+               "Col9=Z;1\n");
+    IniFile ini(path());
+    ASSERT_TRUE(ini.writeString(" Grid ", "Col3", "C;5"));
+    ASSERT_TRUE(ini.writeString(" New ", "K", "1"));
+    ASSERT_TRUE(ini.writeString("New\t", "K", "2"));
+    EXPECT_EQ(ini.readString("  grid", "Col3"), "C;5");
+    EXPECT_EQ(ini.readString("new", "K"), "2");
+    EXPECT_TRUE(ini.sectionExists(" NEW "));
+    EXPECT_EQ(ini.sections(), QStringList({"Grid", "Other", "New"}));
+
+    // A layout saved as a whole replaces the keys and leaves the rest of the section.
+    ASSERT_TRUE(ini.writeSection(" GRID ", {{"Col1", "B;20"}, {"Col2", "A;10"}}));
+    EXPECT_EQ(bytes(), "[Grid]\n"
+                       "; widths set by hand\n"
+                       "Col1=B;20\n"
+                       "Col2=A;10\n"
+                       "not a key line\n"
+                       "\n"
+                       "[Other]\n"
+                       "x=1\n"
+                       "[ grid ]\n"
+                       "; from an older version\n"
+                       "\n"
+                       "[New]\n"
+                       "K=2\n");
+    ASSERT_TRUE(ini.writeSection("Grid", {{"Col1", "B;20"}, {"Col2", "A;10"}}));
+    ASSERT_TRUE(ini.writeSection("Other", {}));
+    ASSERT_TRUE(ini.writeSection("Other", {{"y", "2"}}));
+    ASSERT_TRUE(ini.deleteSection(" new"));
+    EXPECT_EQ(bytes(), "[Grid]\n"
+                       "; widths set by hand\n"
+                       "Col1=B;20\n"
+                       "Col2=A;10\n"
+                       "not a key line\n"
+                       "\n"
+                       "[Other]\n"
+                       "y=2\n"
+                       "[ grid ]\n"
+                       "; from an older version\n"
+                       "\n");
+}
+
 TEST_F(IniFileTest, EveryCallSeesTheFileAsItIsNow)
 {
     IniFile first(path());
