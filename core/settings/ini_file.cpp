@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <functional>
@@ -24,14 +23,65 @@ struct Line {
     LineKind kind = LineKind::Other;
     QString name;     // section or key name, trimmed
     QString rawValue; // text after the first "=", untrimmed
+    // A line read from the file goes back as it came, byte for byte; a line made by a
+    // write (fromFile false) is encoded afresh and ends in the document's line ending.
+    bool fromFile = false;
+    QByteArray bytes;
+    QByteArray eol; // empty only on a last line that had no line ending
 };
 
 struct Document {
     QList<Line> lines;
-    QString eol = QStringLiteral("\n");
+    QByteArray eol = "\n";
     bool bom = false;
-    bool latin1 = false;
+    bool holdsWindows1252 = false; // some line was not valid UTF-8
 };
+
+// Bytes 0x80-0x9F of Windows-1252; the five it leaves unassigned stand for themselves,
+// as the platform's conversion does, so that every byte comes back as it was.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString fromWindows1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char b : bytes) {
+        const auto byte = static_cast<unsigned char>(b);
+        *out++ = QChar(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte));
+    }
+    return text;
+}
+
+// False when some character has no Windows-1252 byte.
+bool toWindows1252(const QString& text, QByteArray* bytes)
+{
+    bytes->resize(text.size());
+    char* out = bytes->data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            *out++ = char(u);
+            continue;
+        }
+        const auto* found = std::find(std::cbegin(kWindows1252High), std::cend(kWindows1252High), u);
+        if (found == std::cend(kWindows1252High))
+            return false;
+        *out++ = char(0x80 + (found - std::cbegin(kWindows1252High)));
+    }
+    return true;
+}
+
+// Each line on its own: files edited by hand or by older versions mix UTF-8 lines with
+// lines in the Windows code page, and one line must not decide how another reads.
+QString decodeLine(QByteArrayView bytes, bool* windows1252)
+{
+    *windows1252 = !bytes.isValidUtf8();
+    return *windows1252 ? fromWindows1252(bytes) : QString::fromUtf8(bytes);
+}
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -95,52 +145,77 @@ bool load(const QString& path, Document& doc, QString* errorText = nullptr)
             *errorText = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
-    QByteArray bytes = file.readAll();
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
+    const QByteArray bytes = file.readAll();
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF")) {
         doc.bom = true;
-        bytes.remove(0, 3);
+        rest = rest.sliced(3);
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        // Older files were written in the Windows code page; Latin-1 keeps every byte.
-        text = QString::fromLatin1(bytes);
-        doc.latin1 = true;
-    }
-    const qsizetype firstLf = text.indexOf(u'\n');
-    if (firstLf > 0 && text.at(firstLf - 1) == u'\r')
-        doc.eol = QStringLiteral("\r\n");
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    doc.lines.reserve(lines.size());
-    for (QString& line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        doc.lines.append(classify(line));
+    bool eolSeen = false;
+    while (!rest.isEmpty()) {
+        const qsizetype lf = rest.indexOf('\n');
+        QByteArrayView content = lf < 0 ? rest : rest.first(lf);
+        rest = lf < 0 ? QByteArrayView() : rest.sliced(lf + 1);
+        QByteArray eol = lf < 0 ? QByteArray() : QByteArray("\n");
+        if (lf >= 0 && content.endsWith('\r')) {
+            content.chop(1);
+            eol = "\r\n";
+        }
+        if (!eolSeen && !eol.isEmpty()) {
+            doc.eol = eol; // new lines follow the first line's ending
+            eolSeen = true;
+        }
+        bool windows1252 = false;
+        Line line = classify(decodeLine(content, &windows1252));
+        doc.holdsWindows1252 = doc.holdsWindows1252 || windows1252;
+        line.fromFile = true;
+        line.bytes = content.toByteArray();
+        line.eol = std::move(eol);
+        doc.lines.append(std::move(line));
     }
     return true;
 }
 
+// A written line keeps to the Windows code page in a file that already uses it, as long as
+// the line reads back the same (its bytes could happen to form valid UTF-8); otherwise UTF-8.
+QByteArray encodeLine(const Document& doc, const QString& text)
+{
+    QByteArray bytes;
+    if (doc.holdsWindows1252 && toWindows1252(text, &bytes)) {
+        bool windows1252 = false;
+        if (decodeLine(bytes, &windows1252) == text)
+            return bytes;
+    }
+    return text.toUtf8();
+}
+
 QByteArray serialize(const Document& doc)
 {
-    QString text;
-    for (const Line& line : doc.lines) {
-        text += line.text;
-        text += doc.eol;
-    }
     QByteArray bytes;
     if (doc.bom)
         bytes = "\xEF\xBB\xBF";
-    const bool fitsLatin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
-    bytes += doc.latin1 && fitsLatin1 ? text.toLatin1() : text.toUtf8();
+    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+        const Line& line = doc.lines[i];
+        if (!line.fromFile) {
+            bytes += encodeLine(doc, line.text);
+            bytes += doc.eol;
+            continue;
+        }
+        bytes += line.bytes;
+        // A file's unterminated last line gets an ending once something follows it.
+        bytes += line.eol.isEmpty() && i + 1 < doc.lines.size() ? doc.eol : line.eol;
+    }
     return bytes;
 }
 
-qsizetype findSection(const Document& doc, const QString& section)
+// Names in the file are read trimmed ("[ Grid ]" is "Grid"), so names given by a caller
+// are trimmed too: " Grid " finds that section, and a write to it makes "[Grid]", which
+// the next call finds again.
+qsizetype findSection(const Document& doc, const QString& section, qsizetype from = 0)
 {
-    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
-        if (doc.lines[i].kind == LineKind::Section && sameName(doc.lines[i].name, section))
+    const QString name = section.trimmed();
+    for (qsizetype i = from; i < doc.lines.size(); ++i) {
+        if (doc.lines[i].kind == LineKind::Section && sameName(doc.lines[i].name, name))
             return i;
     }
     return -1;
@@ -205,7 +280,26 @@ Line keyLine(const QString& key, const QString& value)
 
 Line sectionLine(const QString& section)
 {
-    return classify(u'[' + section + u']');
+    return classify(u'[' + section.trimmed() + u']');
+}
+
+bool isBlank(const Line& line)
+{
+    return line.kind == LineKind::Other && line.text.trimmed().isEmpty();
+}
+
+// Removes the key lines of the section whose header is at `header`, keeping comments and
+// lines this reader does not understand. Returns the index of the first key removed, or -1.
+qsizetype removeKeys(Document& doc, qsizetype header)
+{
+    qsizetype first = -1;
+    for (qsizetype i = sectionEnd(doc, header) - 1; i > header; --i) {
+        if (doc.lines[i].kind == LineKind::Key) {
+            doc.lines.removeAt(i);
+            first = i;
+        }
+    }
+    return first;
 }
 
 // Appends a section at the end of the file, a blank line apart from what precedes it.
@@ -453,29 +547,32 @@ bool IniFile::writeSection(const QString& section, const QList<IniEntry>& entrie
     return modifyFile(
         path(), isBareName(m_fileName),
         [&](Document& doc) {
-            QList<Line> body;
-            for (const IniEntry& entry : entries)
-                body.append(keyLine(entry.key, entry.value));
             qsizetype header = findSection(doc, section);
+            qsizetype at = -1;
             if (header < 0) {
                 header = appendSection(doc, section);
             } else {
-                // The section is replaced as a whole, duplicates of its name included.
-                for (qsizetype other = sectionEnd(doc, header); other < doc.lines.size();) {
-                    if (doc.lines[other].kind == LineKind::Section && sameName(doc.lines[other].name, section))
-                        doc.lines.remove(other, sectionEnd(doc, other) - other);
-                    else
-                        ++other;
+                // Only the first section of a name is read, so later ones lose their keys
+                // too; one left with nothing but blank lines goes as a whole.
+                qsizetype other = findSection(doc, section, header + 1);
+                while (other >= 0) {
+                    removeKeys(doc, other);
+                    const qsizetype end = sectionEnd(doc, other);
+                    const bool empty = std::all_of(doc.lines.cbegin() + other + 1, doc.lines.cbegin() + end, isBlank);
+                    if (empty)
+                        doc.lines.remove(other, end - other);
+                    other = findSection(doc, section, empty ? other : end);
                 }
-                const qsizetype end = sectionEnd(doc, header);
-                // Keep the blank lines that part this section from the next one.
-                qsizetype keepFrom = end;
-                while (keepFrom > header + 1 && doc.lines[keepFrom - 1].text.trimmed().isEmpty())
-                    --keepFrom;
-                doc.lines.remove(header + 1, keepFrom - header - 1);
+                at = removeKeys(doc, header);
             }
-            for (qsizetype i = 0; i < body.size(); ++i)
-                doc.lines.insert(header + 1 + i, body[i]);
+            if (at < 0) {
+                // After what the section holds, before the blank lines that part it from the next.
+                at = sectionEnd(doc, header);
+                while (at > header + 1 && isBlank(doc.lines[at - 1]))
+                    --at;
+            }
+            for (const IniEntry& entry : entries)
+                doc.lines.insert(at++, keyLine(entry.key, entry.value));
             return true;
         },
         errorText);

@@ -13,13 +13,14 @@ struct IniEntry {
 };
 
 // One INI settings file, with the platform's private-profile rules: sections and keys
-// match without case; values are trimmed and lose one pair of surrounding matching quotes
-// when read; comments, blank lines, unknown keys and their order survive a write.
-// Nothing is cached: every call reads the file afresh, and every write replaces the whole
-// file atomically (written beside it, then renamed), so other windows and workstations see
-// a change at once and a crash never leaves half a file. A missing or unreadable file reads
-// as defaults. Files are read as UTF-8, or as Latin-1 when the bytes are not valid UTF-8,
-// and written back in the same encoding and line-ending style.
+// match without case, section names also without surrounding blanks; values are trimmed and lose one pair of
+// surrounding matching quotes when read; comments, blank lines, unknown keys and their order survive a write. Nothing
+// is cached: every call reads the file afresh, and every write replaces the whole file atomically (written beside it,
+// then renamed), so other windows and workstations see a change at once and a crash never leaves half a file. A missing
+// or unreadable file reads as defaults. Each line is read as UTF-8 when it is valid UTF-8, else as Windows-1252; a
+// write leaves the lines it does not change byte for byte. Changed and new lines take the
+// file's first line ending, and are written in Windows-1252 in a file that already holds
+// such a line (when every character fits), else in UTF-8.
 //
 // A bare file name ("QVR.INI") lives in the per-user configuration folder
 // (<generic config>/Quorvane). Either separator is accepted, and an existing file whose
@@ -57,7 +58,8 @@ public:
     QStringList keys(const QString& section) const;
     QList<IniEntry> readSection(const QString& section) const;
     // Replaces the keys of a section with entries (in that order), keeping its place in
-    // the file; used for layouts that are saved as a whole.
+    // the file and the comments and other lines it holds besides keys (the new keys stand
+    // where its first key stood); used for layouts that are saved as a whole.
     bool writeSection(const QString& section, const QList<IniEntry>& entries, QString* errorText = nullptr);
 
 private:

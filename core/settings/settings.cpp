@@ -2,6 +2,7 @@
 
 #include "core/helpers/date_helpers.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QtNumeric>
 
@@ -40,9 +41,16 @@ ProgramSettings::ProgramSettings(const QString& programFolder)
 
 QString ProgramSettings::dataPath() const
 {
-    const QString value = m_ini.readString(QStringLiteral("Path"), QStringLiteral("DataPath")).trimmed();
+    QString value = m_ini.readString(QStringLiteral("Path"), QStringLiteral("DataPath")).trimmed();
+    value.replace(u'\\', u'/');
     // An empty value would otherwise become "/", the root folder.
-    return withTrailingSlash(value.isEmpty() ? m_programFolder + QStringLiteral("Data") : value);
+    if (value.isEmpty())
+        value = QStringLiteral("Data");
+    // Made absolute here, once: a relative folder counts from this file's folder, not from
+    // whatever the current folder is, and the storage layer takes the data folder as given.
+    if (QDir::isRelativePath(value))
+        value = QDir::cleanPath(QDir(m_programFolder).absoluteFilePath(value));
+    return withTrailingSlash(value);
 }
 
 bool ProgramSettings::setDataPath(const QString& folder, QString* errorText)

@@ -108,7 +108,8 @@ class ProgramSettings : public SettingsFile<ProgramFile> {
 public:
     explicit ProgramSettings(const QString& programFolder);
 
-    // [Path] DataPath with a trailing "/"; default program folder + "Data/".
+    // [Path] DataPath, absolute, with a trailing "/"; a relative value counts from the
+    // program folder (where this file is); default program folder + "Data/".
     QString dataPath() const;
     bool setDataPath(const QString& folder, QString* errorText = nullptr);
 

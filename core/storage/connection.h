@@ -18,7 +18,9 @@ public:
     Connection() = default;
     Connection(const QString& dataFolder, const QString& programFolder);
 
-    // Folders always end in '/'; either separator is accepted.
+    // Folders always end in '/'; either separator is accepted. The data folder is to be
+    // absolute (ProgramSettings::dataPath gives it so): table files are named relative to
+    // it and resolved against it again, which a relative folder would make twice relative.
     void setDataFolder(const QString& folder);
     void setProgramFolder(const QString& folder);
     const QString& dataFolder() const { return m_dataFolder; }

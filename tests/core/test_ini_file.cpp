@@ -138,6 +138,60 @@ TEST_F(IniFileTest, DeletesListsAndReplacesSections)
     EXPECT_TRUE(ini.keys("Nowhere").isEmpty());
 }
 
+TEST_F(IniFileTest, SectionNamesWithBlanksFindTheirSection)
+{
+    writeBytes("[Grid]\n"
+               "; widths set by hand\n"
+               "Col1=A;10\n"
+               "not a key line\n"
+               "Col2=B;20\n"
+               "\n"
+               "[Other]\n"
+               "x=1\n"
+               "[ grid ]\n"
+               "; from an older version\n"
+               "Col9=Z;1\n");
+    IniFile ini(path());
+    ASSERT_TRUE(ini.writeString(" Grid ", "Col3", "C;5"));
+    ASSERT_TRUE(ini.writeString(" New ", "K", "1"));
+    ASSERT_TRUE(ini.writeString("New\t", "K", "2"));
+    EXPECT_EQ(ini.readString("  grid", "Col3"), "C;5");
+    EXPECT_EQ(ini.readString("new", "K"), "2");
+    EXPECT_TRUE(ini.sectionExists(" NEW "));
+    EXPECT_EQ(ini.sections(), QStringList({"Grid", "Other", "New"}));
+
+    // A layout saved as a whole replaces the keys and leaves the rest of the section.
+    ASSERT_TRUE(ini.writeSection(" GRID ", {{"Col1", "B;20"}, {"Col2", "A;10"}}));
+    EXPECT_EQ(bytes(), "[Grid]\n"
+                       "; widths set by hand\n"
+                       "Col1=B;20\n"
+                       "Col2=A;10\n"
+                       "not a key line\n"
+                       "\n"
+                       "[Other]\n"
+                       "x=1\n"
+                       "[ grid ]\n"
+                       "; from an older version\n"
+                       "\n"
+                       "[New]\n"
+                       "K=2\n");
+    ASSERT_TRUE(ini.writeSection("Grid", {{"Col1", "B;20"}, {"Col2", "A;10"}}));
+    ASSERT_TRUE(ini.writeSection("Other", {}));
+    ASSERT_TRUE(ini.writeSection("Other", {{"y", "2"}}));
+    ASSERT_TRUE(ini.deleteSection(" new"));
+    EXPECT_EQ(bytes(), "[Grid]\n"
+                       "; widths set by hand\n"
+                       "Col1=B;20\n"
+                       "Col2=A;10\n"
+                       "not a key line\n"
+                       "\n"
+                       "[Other]\n"
+                       "y=2\n"
+                       "[ grid ]\n"
+                       "; from an older version\n"
+                       "\n");
+}
+
 TEST_F(IniFileTest, EveryCallSeesTheFileAsItIsNow)
 {
     IniFile first(path());
@@ -193,6 +247,42 @@ TEST_F(IniFileTest, KeepsLineEndingsAndEncoding)
     }
     writeBytes("[S]\nA=Gr\xfc\xdf\n");
     EXPECT_EQ(IniFile(path()).readString("S", "A"), QStringLiteral("Grüß"));
+}
+
+// Hand edits and older versions leave files whose lines differ in encoding. Each line
+// reads in its own, and a write changes no byte of the lines it leaves alone.
+TEST_F(IniFileTest, EachLineKeepsItsOwnEncoding)
+{
+    const QByteArray head = "[S]\r\n";
+    const QByteArray tail = "Other=\xC3\xA9t\xC3\xA9\n"
+                            "Quote=\x93hi\x94 \x80"
+                            "1\r\n";
+    writeBytes(head + "Name=caf\xE9\r\n" + tail);
+    const IniFile ini(path());
+    EXPECT_EQ(ini.readString("S", "Name"), QStringLiteral("café"));
+    EXPECT_EQ(ini.readString("S", "Other"), QStringLiteral("été"));
+    EXPECT_EQ(ini.readString("S", "Quote"), QStringLiteral("“hi” €1"));
+
+    const struct {
+        const char* what;
+        QString value;
+        QByteArray line;
+    } cases[] = {
+        {"fits the code page", QStringLiteral("crème €"), "Name=cr\xE8me \x80\r\n"},
+        {"does not fit it", QStringLiteral("Łódź"),
+         "Name=\xC5\x81\xC3\xB3"
+         "d\xC5\xBA\r\n"},
+        {"its bytes would read as UTF-8", QStringLiteral("Ã©"), "Name=\xC3\x83\xC2\xA9\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(head + "Name=caf\xE9\r\n" + tail);
+        IniFile writer(path());
+        ASSERT_TRUE(writer.writeString("s", "name", c.value));
+        EXPECT_EQ(bytes(), head + c.line + tail);
+        EXPECT_EQ(writer.readString("S", "Name"), c.value);
+        EXPECT_EQ(writer.readString("S", "Other"), QStringLiteral("été"));
+    }
 }
 
 TEST_F(IniFileTest, FindsFilesByNameWithoutCaseAndBareNamesInTheUserFolder)

@@ -1,6 +1,8 @@
 #include "core/helpers/date_helpers.h"
 #include "core/settings/settings.h"
+#include "core/storage/table_files.h"
 #include "support/qt_print.h"
+#include "support/scripted_messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,6 +99,8 @@ TEST_F(SettingsTest, DataPathAlwaysEndsInOneSeparator)
         {"/srv/qvr/data/", "/srv/qvr/data/"},
         {"\\\\server\\share\\Data", "//server/share/Data/"},
         {"", data() + "Data/"}, // an empty value is not the root folder
+        {"reldata", data() + "reldata/"},
+        {"..\\shared\\Data", QDir::cleanPath(data() + "../shared/Data") + "/"},
     };
     ProgramSettings program(data());
     for (const auto& c : cases) {
@@ -105,6 +109,30 @@ TEST_F(SettingsTest, DataPathAlwaysEndsInOneSeparator)
     }
     ASSERT_TRUE(program.setDataPath("/mnt/other"));
     EXPECT_EQ(fileBytes("QVRSettings.cfg"), "[Path]\nDataPath=/mnt/other/\n");
+}
+
+// Started from its own folder, the program finds a relative data folder; every table in it
+// must then open, which needs the folder absolute before the storage layer sees it.
+TEST_F(SettingsTest, RelativeDataPathOpensTablesWhateverTheCurrentFolder)
+{
+    ASSERT_TRUE(QDir(data()).mkpath("reldata"));
+    writeFile("QVRSettings.cfg", "[Path]\nDataPath=reldata\n");
+    struct RestoreCurrent {
+        QString folder = QDir::currentPath();
+        ~RestoreCurrent() { QDir::setCurrent(folder); }
+    } restore;
+    for (const QString& current : {data(), QDir::rootPath()}) {
+        SCOPED_TRACE(current.toStdString());
+        ASSERT_TRUE(QDir::setCurrent(current));
+        const QString folder = ProgramSettings(data()).dataPath();
+        EXPECT_EQ(folder, data() + "reldata/");
+        test::ScriptedMessages messages; // no "Unable to open the file"
+        Connection connection(folder, QStringLiteral(QVR_PROGRAM_DIR));
+        Table inUse(&connection);
+        EXPECT_TRUE(OpenTableFile(inUse, "InUse", "InUse", "adt, adi"));
+        EXPECT_TRUE(inUse.isOpen());
+    }
+    EXPECT_TRUE(QFile::exists(data() + "reldata/InUse.adt"));
 }
 
 TEST_F(SettingsTest, ExcludeUserConcernsOnlyThatUser)
