@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
@@ -32,6 +33,7 @@ constexpr qsizetype kMaxMerges = 1000;
 constexpr int kMaxTwips = 31680; // 22 inches, the largest page RTF writers offer
 constexpr qsizetype kMaxFieldInstruction = 4096;
 constexpr qsizetype kMaxFonts = 4096;
+constexpr qsizetype kMaxFontName = 256;
 constexpr qint64 kMaxImagePixels = 4096LL * 4096LL;
 
 enum class Dest : quint8 {
@@ -421,6 +423,9 @@ QString hyperlinkTarget(const QString& instruction)
     }
     if (!bookmark.isEmpty())
         url += u'#' + bookmark;
+    // A quote cannot stand in the field that the link is written back into; in an address
+    // it means what %22 means.
+    url.replace(u'"', QStringLiteral("%22"));
     return url;
 }
 
@@ -816,8 +821,8 @@ void RtfParser::deliver(const QString& text)
             m_fieldInstructions[size_t(s.field)] += text;
         break;
     case Dest::FontTable:
-        if (m_fontName.size() < 256)
-            m_fontName += text;
+        // Cut at the same length however the name arrives (in one piece or escape by escape).
+        m_fontName += QStringView(text).left(std::max<qsizetype>(0, kMaxFontName - m_fontName.size()));
         break;
     default:
         break;
@@ -851,6 +856,9 @@ void RtfParser::commitFont()
 {
     flushBytes();
     if (m_fontNumber >= 0 && qsizetype(m_fonts.size()) < kMaxFonts) {
+        // Control characters (a \u0, a stray \tab) are no part of a name and cannot be
+        // written back into a font table.
+        m_fontName.removeIf([](QChar ch) { return ch.unicode() < 0x20 || ch == QChar::ObjectReplacementCharacter; });
         const QString name = m_fontName.trimmed();
         if (!name.isEmpty() || !m_fonts.count(m_fontNumber))
             m_fonts[m_fontNumber] = FontEntry{name, m_fontCodePage};
@@ -1738,12 +1746,15 @@ void RtfParser::build()
     m_result.hasPageSettings = m_hasPage || m_hasSectionPage;
     setPageSettings(m_document, page);
 
+    // RTF's defaults, whatever the document held before: text that names no font or size
+    // (an empty line before a table) must not change size when written and read again.
+    // The name is set as it is: QFont's constructor would read "[...]" as a foundry.
     const auto font = m_fonts.find(m_defaultFont);
-    if (font != m_fonts.end() && !font->second.name.isEmpty()) {
-        QFont f(font->second.name);
-        f.setPointSizeF(12);
-        m_document.setDefaultFont(f);
-    }
+    QFont defaultFont = QGuiApplication::font();
+    if (font != m_fonts.end() && !font->second.name.isEmpty())
+        defaultFont.setFamilies(QStringList{font->second.name});
+    defaultFont.setPointSizeF(12);
+    m_document.setDefaultFont(defaultFont);
 
     const bool undo = m_document.isUndoRedoEnabled();
     m_document.setUndoRedoEnabled(false);

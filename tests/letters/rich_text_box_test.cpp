@@ -1,6 +1,7 @@
 #include "letters/rich_text_box.h"
 
 #include "letters/rtf_reader.h"
+#include "letters_test_util.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -111,6 +112,28 @@ TEST_F(RichTextBoxTest, FormatBarControlsAreNamedAndWork)
     EXPECT_TRUE(child<QAbstractButton>("AlignCenterButton")->isChecked());
     EXPECT_FALSE(child<QAbstractButton>("AlignLeftButton")->isChecked());
     EXPECT_TRUE(m_box.isModified());
+}
+
+TEST_F(RichTextBoxTest, TypedFormatsSurviveSavingAndReopening)
+{
+    m_box.setRtf(QByteArray());
+    m_box.setEditable(true);
+    m_box.textArea()->setFocus();
+    child<QAbstractButton>("BoldButton")->click();
+    QTest::keyClicks(m_box.textArea(), u"Bold heading"_qs);
+    QTest::keyClick(m_box.textArea(), Qt::Key_Return);
+    child<QAbstractButton>("BoldButton")->click();
+    QTest::keyClicks(m_box.textArea(), u"plain note line"_qs);
+    ASSERT_EQ(m_box.plainText(), u"Bold heading\nplain note line");
+
+    RichTextBox reopened;
+    reopened.setRtf(m_box.rtf());
+    EXPECT_EQ(test::describeRuns(*reopened.document()), test::describeRuns(*m_box.document()));
+    QTextCursor at(reopened.document());
+    at.setPosition(2);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    at.setPosition(reopened.document()->lastBlock().position() + 2);
+    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold) << "the plain line stays plain";
 }
 
 TEST_F(RichTextBoxTest, HyperlinkButtonLinksTheSelectionAndNormalClearsEmphasis)

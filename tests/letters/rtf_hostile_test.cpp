@@ -31,7 +31,8 @@ void PrintTo(const HostileCase& item, std::ostream* out)
     *out << item.name;
 }
 
-// Reads, writes and reads again: no crash, no hang, and a document that can be saved.
+// Reads, writes and reads again: no crash, no hang, and a document that can be saved with
+// its text and the character format of every run.
 void readSafely(const QByteArray& data, const char* name, const char16_t* mustContain)
 {
     QElapsedTimer timer;
@@ -46,6 +47,7 @@ void readSafely(const QByteArray& data, const char* name, const char16_t* mustCo
     QTextDocument again;
     EXPECT_TRUE(readRtf(writeRtf(doc), again).ok) << name;
     EXPECT_EQ(again.toPlainText(), doc.toPlainText()) << name;
+    EXPECT_TRUE(test::describeRuns(again) == test::describeRuns(doc)) << name << ": formats changed";
     // Generous for sanitizer builds; the inputs are at most a few megabytes.
     EXPECT_LT(timer.elapsed(), 5000) << name;
 }
