@@ -1,10 +1,12 @@
 #include "letters/rich_text_box.h"
 
+#include "letters/rtf_plain_text.h"
 #include "letters/rtf_reader.h"
 #include "letters/rtf_writer.h"
 
 #include "core/frame/qvr_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLabel>
@@ -16,9 +18,27 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace qvr {
+
+namespace {
+
+qsizetype longestLine(QStringView text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    }
+    return longest;
+}
+
+} // namespace
 
 RichTextArea::RichTextArea(QWidget* parent) : QTextEdit(parent)
 {
@@ -62,7 +82,14 @@ RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent)
     m_area->setTabChangesFocus(false);
     m_area->setAcceptRichText(true);
     buildFormatBar();
+    m_readNotice = new QLabel(this);
+    m_readNotice->setObjectName(QStringLiteral("ReadNotice"));
+    m_readNotice->setWordWrap(true);
+    m_readNotice->setContentsMargins(4, 2, 4, 2);
+    m_readNotice->setTextFormat(Qt::PlainText);
+    m_readNotice->hide();
     layout->addWidget(m_formatBar);
+    layout->addWidget(m_readNotice);
     layout->addWidget(m_area, 1);
 
     connect(m_area, &RichTextArea::linkClicked, this, &RichTextBox::linkActivated);
@@ -256,16 +283,46 @@ void RichTextBox::showCurrentFormat()
 
 void RichTextBox::setRtf(const QByteArray& rtf)
 {
-    QTextDocument* document = m_area->document();
+    // Read into a document of its own, then shown: the text area lays a new document out a
+    // part at a time while the window goes on working, where a document refilled in place is
+    // laid out all at once (half a minute for a note of megabytes).
+    auto* document = new QTextDocument(this);
+    m_readWarnings.clear();
     if (looksLikeRtf(rtf)) {
-        readRtf(rtf, *document);
+        m_readWarnings = readRtf(rtf, *document).warnings;
     } else {
-        clearDocument(*document);
-        document->setPlainText(QString::fromUtf8(rtf));
+        const QString text = QString::fromUtf8(rtf);
+        if (longestLine(text) > kMaxParagraphChars) {
+            // Goes through the reader, which splits what Qt could not lay out.
+            const QFont font = m_area->font();
+            m_readWarnings = readRtf(plainTextToRtf(text, font.family(), 12), *document).warnings;
+        } else {
+            document->setDefaultFont(m_area->font());
+            document->setPlainText(text);
+        }
     }
     document->clearUndoRedoStacks();
     document->setModified(false);
+
+    QTextDocument* previous = m_area->document();
+    const bool previousIsOurs = previous->parent() == this; // the area deletes its own first one
+    const bool wasModified = previous->isModified();
+    previous->disconnect(this);
+    m_area->setDocument(document);
+    connect(document, &QTextDocument::modificationChanged, this, &RichTextBox::modifiedChanged);
+    if (previousIsOurs)
+        delete previous;
+    if (wasModified)
+        Q_EMIT modifiedChanged(false);
+
+    m_readNotice->setText(m_readWarnings.join(u' '));
+    m_readNotice->setVisible(!m_readWarnings.isEmpty());
     m_area->moveCursor(QTextCursor::Start);
+}
+
+QStringList RichTextBox::readWarnings() const
+{
+    return m_readWarnings;
 }
 
 QByteArray RichTextBox::rtf() const

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -134,6 +135,27 @@ TEST_F(RichTextBoxTest, TypedFormatsSurviveSavingAndReopening)
     EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
     at.setPosition(reopened.document()->lastBlock().position() + 2);
     EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold) << "the plain line stays plain";
+}
+
+// A note with a paragraph too long to lay out (RTF or plain text) opens split, and the box
+// says so; the next note clears the notice.
+TEST_F(RichTextBoxTest, LongParagraphOpensSplitWithANotice)
+{
+    const QLabel* notice = child<QLabel>("ReadNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    const QString line = u"claim denied again "_qs.repeated(5000);
+    for (const QByteArray& note : {"{\\rtf1 " + line.toLatin1() + "}", line.toLatin1() + "\r\nsecond line"}) {
+        m_box.setRtf(note);
+        EXPECT_GT(m_box.document()->blockCount(), 4);
+        EXPECT_EQ(m_box.plainText().remove(u'\n'), QString(line).append(note.endsWith("line") ? u"second line" : u""));
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().contains(u"was split")) << notice->text().toStdString();
+        EXPECT_EQ(m_box.readWarnings().size(), 1);
+        m_box.setRtf(kNote);
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_TRUE(m_box.readWarnings().isEmpty());
+    }
 }
 
 TEST_F(RichTextBoxTest, HyperlinkButtonLinksTheSelectionAndNormalClearsEmphasis)
