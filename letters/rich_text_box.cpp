@@ -94,6 +94,7 @@ RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent)
 
     connect(m_area, &RichTextArea::linkClicked, this, &RichTextBox::linkActivated);
     connect(m_area, &QTextEdit::currentCharFormatChanged, this, &RichTextBox::showCurrentFormat);
+    connect(m_area, &QTextEdit::cursorPositionChanged, this, &RichTextBox::leaveLinkAtCursor);
     connect(m_area, &QTextEdit::cursorPositionChanged, this, &RichTextBox::showCurrentFormat);
     connect(m_area->document(), &QTextDocument::modificationChanged, this, &RichTextBox::modifiedChanged);
     setEditable(false);
@@ -123,8 +124,11 @@ void RichTextBox::buildFormatBar()
         return button;
     };
 
+    // A font list asks for the width of 14 "m"s, which pushed the last buttons behind the
+    // bar's overflow button at the width a note opens with; its drop-down shows whole names.
     m_fontName = new QFontComboBox(m_formatBar);
     m_fontName->setObjectName(QStringLiteral("FontName"));
+    m_fontName->setMaximumWidth(m_fontName->fontMetrics().horizontalAdvance(u'm') * 10);
     m_fontName->setToolTip(tr("Change font of selected text"));
     m_fontName->setAccessibleName(tr("Change font of selected text"));
     m_formatBar->addWidget(m_fontName);
@@ -148,14 +152,15 @@ void RichTextBox::buildFormatBar()
     m_italic->setShortcut(QKeySequence::Italic);
     m_underline = makeButton("UnderlineButton", tr("U"), tr("Underline selected text"), false, false, true);
     m_underline->setShortcut(QKeySequence::Underline);
+    // The link button goes with the character buttons: were the box narrower still, the
+    // alignment buttons would be the ones to overflow.
+    m_hyperlink =
+        makeButton("HyperlinkButton", tr("Link"), tr("Make the selected text a hyperlink"), false, false, true);
+    m_hyperlink->setCheckable(false);
     m_formatBar->addSeparator();
     m_alignLeft = makeButton("AlignLeftButton", tr("Left"), tr("Left justify text"), false, false, false);
     m_alignCenter = makeButton("AlignCenterButton", tr("Center"), tr("Center text"), false, false, false);
     m_alignRight = makeButton("AlignRightButton", tr("Right"), tr("Right justify text"), false, false, false);
-    m_formatBar->addSeparator();
-    m_hyperlink =
-        makeButton("HyperlinkButton", tr("Link"), tr("Make the selected text a hyperlink"), false, false, true);
-    m_hyperlink->setCheckable(false);
 
     connect(m_normal, &QToolButton::clicked, this, [this] {
         QTextCharFormat f;
@@ -258,6 +263,35 @@ void RichTextBox::applyLink(const QString& address)
     m_area->setFocus();
 }
 
+// QTextEdit types with the format of the character before the cursor (after it at the start
+// of a paragraph): at a link's edge the text typed, and the paragraph Enter opens, would
+// join the link. Only between two characters of the same link does typing edit it.
+void RichTextBox::leaveLinkAtCursor()
+{
+    const QTextCursor cursor = m_area->textCursor();
+    if (m_area->isReadOnly() || cursor.hasSelection())
+        return;
+    QTextCharFormat format = m_area->currentCharFormat();
+    if (!format.isAnchor())
+        return;
+    const QTextBlock block = cursor.block();
+    const int position = cursor.position();
+    if (position > block.position() && position < block.position() + block.length() - 1) {
+        QTextCursor before(block);
+        before.setPosition(position); // the format of the character before
+        QTextCursor after(block);
+        after.setPosition(position + 1); // the format of the character after
+        if (after.charFormat().isAnchor() && after.charFormat().anchorHref() == before.charFormat().anchorHref())
+            return;
+    }
+    // The link's look goes with it (setUnderlineStyle sets the older FontUnderline too).
+    for (const QTextFormat::Property property :
+         {QTextFormat::AnchorHref, QTextFormat::AnchorName, QTextFormat::IsAnchor, QTextFormat::TextUnderlineStyle,
+          QTextFormat::FontUnderline, QTextFormat::ForegroundBrush})
+        format.clearProperty(property);
+    m_area->setCurrentCharFormat(format);
+}
+
 void RichTextBox::applyAlignment(Qt::Alignment alignment)
 {
     m_area->setAlignment(alignment);
@@ -318,6 +352,7 @@ void RichTextBox::setRtf(const QByteArray& rtf)
     m_readNotice->setText(m_readWarnings.join(u' '));
     m_readNotice->setVisible(!m_readWarnings.isEmpty());
     m_area->moveCursor(QTextCursor::Start);
+    leaveLinkAtCursor();
 }
 
 QStringList RichTextBox::readWarnings() const
@@ -340,6 +375,7 @@ void RichTextBox::setEditable(bool editable)
     m_area->setReadOnly(!editable);
     m_area->setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::TextBrowserInteraction);
     m_formatBar->setEnabled(editable);
+    leaveLinkAtCursor();
 }
 
 bool RichTextBox::isEditable() const

@@ -60,6 +60,7 @@ private:
     void mergeFormat(const QTextCharFormat& format);
     void showCurrentFormat();
     void applyAlignment(Qt::Alignment alignment);
+    void leaveLinkAtCursor();
 
     RichTextArea* m_area = nullptr;
     QLabel* m_readNotice = nullptr;

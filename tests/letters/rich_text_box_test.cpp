@@ -201,6 +201,71 @@ TEST_F(RichTextBoxTest, HyperlinkButtonLinksTheSelectionAndNormalClearsEmphasis)
     EXPECT_FALSE(at.charFormat().isAnchor());
 }
 
+// Typing right after a link, or after Enter at its end, writes plain text, and the note is
+// saved with the one link it had; typing inside a link's text edits the link.
+TEST_F(RichTextBoxTest, TypingAfterALinkIsPlainText)
+{
+    const QByteArray note(R"({\rtf1 Call the payer at {\field{\*\fldinst HYPERLINK "https://payer.example/contact"})"
+                          R"({\fldrslt\ul\cf0 contact page}}\par )"
+                          R"({\field{\*\fldinst HYPERLINK "https://payer.example/fax"}{\fldrslt fax}} first\par})");
+    m_box.setRtf(note);
+    m_box.setEditable(true);
+    m_box.textArea()->setFocus();
+    QTextCursor cursor(m_box.document());
+    cursor.setPosition(m_box.document()->find(u"contact page"_qs).selectionEnd());
+    m_box.textArea()->setTextCursor(cursor);
+    QTest::keyClicks(m_box.textArea(), u" today"_qs);
+    QTest::keyClick(m_box.textArea(), Qt::Key_Return);
+    QTest::keyClicks(m_box.textArea(), u"next line"_qs);
+    // Before the link that starts the last paragraph, and inside a link.
+    cursor.setPosition(m_box.document()->lastBlock().position());
+    m_box.textArea()->setTextCursor(cursor);
+    QTest::keyClicks(m_box.textArea(), u"Send "_qs);
+    cursor.setPosition(m_box.document()->find(u"contact"_qs).selectionEnd());
+    m_box.textArea()->setTextCursor(cursor);
+    QTest::keyClicks(m_box.textArea(), u"-us"_qs);
+    ASSERT_EQ(m_box.plainText(), u"Call the payer at contact-us page today\nnext line\nSend fax first");
+
+    QTextDocument saved;
+    const QByteArray rtf = m_box.rtf();
+    EXPECT_EQ(rtf.count("HYPERLINK"), 2) << rtf.constData();
+    ASSERT_TRUE(readRtf(rtf, saved).ok);
+    const auto linkOf = [&saved](const QString& text) {
+        QTextCursor at = saved.find(text);
+        at.setPosition(at.selectionStart() + 1);
+        return at.charFormat().anchorHref();
+    };
+    EXPECT_EQ(linkOf(u"contact-us page"_qs), u"https://payer.example/contact");
+    EXPECT_EQ(linkOf(u"-us"_qs), u"https://payer.example/contact");
+    EXPECT_EQ(linkOf(u"fax"_qs), u"https://payer.example/fax");
+    for (const QString& typed : {u" today"_qs, u"next line"_qs, u"Send"_qs}) {
+        QTextCursor at = saved.find(typed);
+        for (int i = at.selectionStart() + 1; i <= at.selectionEnd(); ++i) {
+            at.setPosition(i);
+            EXPECT_FALSE(at.charFormat().isAnchor()) << typed.toStdString() << " at " << i;
+            EXPECT_FALSE(at.charFormat().fontUnderline()) << typed.toStdString() << " at " << i;
+        }
+    }
+}
+
+// The formatting bar shows all of its buttons, the link button with them, at the width a
+// box opens with.
+TEST(RichTextBoxBar, EveryButtonFitsAtTheDefaultWidth)
+{
+    RichTextBox box;
+    box.setEditable(true);
+    box.setFormatBarVisible(true);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const auto* bar = box.findChild<QToolBar*>(u"FormatBar"_qs);
+    const auto* link = box.findChild<QAbstractButton*>(u"HyperlinkButton"_qs);
+    ASSERT_TRUE(bar && link);
+    EXPECT_TRUE(link->isVisible()) << "box " << box.width() << " px, bar wants " << bar->sizeHint().width();
+    EXPECT_TRUE(bar->rect().contains(link->geometry()));
+    const auto* overflow = bar->findChild<QWidget*>(u"qt_toolbar_ext_button"_qs);
+    EXPECT_TRUE(!overflow || !overflow->isVisible()) << "nothing hides behind the overflow button";
+}
+
 TEST_F(RichTextBoxTest, OneClickOnALinkReportsItInBothModes)
 {
     QSignalSpy links(&m_box, &RichTextBox::linkActivated);
