@@ -1,11 +1,15 @@
-// Reads, writes and merges a 20-page letter with pictures and prints the times.
+// Reads, writes and merges a 20-page letter with pictures and prints the times; then reads
+// hostile input and says whether each stays within its bound (exit code 1 when one does not).
 //   rtf_bench [iterations]
+#include "richtext/ui/rich_text_box.h"
+#include "richtext/rtf_plain_text.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 #include "richtext/text_merge.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTextCursor>
@@ -101,6 +105,31 @@ QByteArray makeLetter()
     return qvr::writeRtf(doc);
 }
 
+// About 300 KB: one link field whose instruction is half the file, then thousands of
+// result groups. Reading must stay linear in the size, however the field is built.
+QByteArray makeLongLinkField()
+{
+    QByteArray rtf("{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK \"https://example.org/");
+    rtf += QByteArray(150000, 'x');
+    rtf += "\"}";
+    for (int i = 0; i < 15000; ++i)
+        rtf += "{\\fldrslt r}";
+    rtf += "}}";
+    return rtf;
+}
+
+// One paragraph of `bytes` bytes of words, as a note pasted from a log file might be.
+QByteArray makeOneParagraph(qsizetype bytes)
+{
+    QByteArray rtf("{\\rtf1\\ansi ");
+    const QByteArray word("claim denied again ");
+    rtf.reserve(bytes + word.size() + 8);
+    while (rtf.size() < bytes)
+        rtf += word;
+    rtf += "}";
+    return rtf;
+}
+
 struct Figures {
     std::vector<double> ms;
     void add(qint64 ns) { ms.push_back(ns / 1e6); }
@@ -117,7 +146,7 @@ struct Figures {
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const int iterations = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
     const QByteArray letter = makeLetter();
 
@@ -163,5 +192,51 @@ int main(int argc, char** argv)
     std::printf("write RTF           median %7.2f ms  worst %7.2f ms\n", write.median(), write.worst());
     std::printf("merge, 76 passes    median %7.2f ms  worst %7.2f ms\n", mergePerPass.median(), mergePerPass.worst());
     std::printf("merge, one call     median %7.2f ms  worst %7.2f ms\n", mergeBatched.median(), mergeBatched.worst());
-    return 0;
+
+    // Hostile input, each with the time it must stay under on these machines.
+    bool withinBounds = true;
+    const auto bounded = [&withinBounds](const char* name, qint64 ms, qint64 boundMs) {
+        const bool ok = ms <= boundMs;
+        withinBounds = withinBounds && ok;
+        std::printf("%-40s %7lld ms  (bound %lld ms) %s\n", name, static_cast<long long>(ms),
+                    static_cast<long long>(boundMs), ok ? "ok" : "OVER");
+    };
+    {
+        const QByteArray field = makeLongLinkField();
+        QElapsedTimer timer;
+        timer.start();
+        QTextDocument doc;
+        qvr::readRtf(field, doc);
+        bounded("long link field, read", timer.elapsed(), 500);
+        timer.restart();
+        qvr::rtfToPlainText(field);
+        bounded("long link field, plain text", timer.elapsed(), 500);
+    }
+    {
+        const QByteArray paragraph = makeOneParagraph(qsizetype(50) << 20);
+        QElapsedTimer timer;
+        timer.start();
+        QTextDocument doc;
+        qvr::readRtf(paragraph, doc);
+        bounded("50 MB in one paragraph, read", timer.elapsed(), 20000);
+        timer.restart();
+        doc.setTextWidth(600);
+        doc.documentLayout()->documentSize();
+        bounded("50 MB in one paragraph, laid out", timer.elapsed(), 60000);
+        timer.restart();
+        QTextCursor end(&doc);
+        end.movePosition(QTextCursor::End);
+        end.insertText(QStringLiteral("x"));
+        doc.documentLayout()->documentSize();
+        bounded("50 MB in one paragraph, one key typed", timer.elapsed(), 200);
+
+        qvr::RichTextBox box;
+        box.resize(600, 400);
+        timer.restart();
+        box.setRtf(paragraph);
+        box.show();
+        QCoreApplication::processEvents();
+        bounded("50 MB in one paragraph, opened in a box", timer.elapsed(), 20000);
+    }
+    return withinBounds ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
@@ -32,7 +33,11 @@ constexpr qsizetype kMaxMerges = 1000;
 constexpr int kMaxTwips = 31680; // 22 inches, the largest page RTF writers offer
 constexpr qsizetype kMaxFieldInstruction = 4096;
 constexpr qsizetype kMaxFonts = 4096;
+constexpr qsizetype kMaxFontName = 256;
 constexpr qint64 kMaxImagePixels = 4096LL * 4096LL;
+// Splits of paragraphs longer than kMaxParagraphChars are made at a blank this close to the
+// limit when there is one, where the line would have wrapped anyway.
+constexpr qsizetype kSplitSearch = 200;
 
 enum class Dest : quint8 {
     Text,      // body text
@@ -421,6 +426,9 @@ QString hyperlinkTarget(const QString& instruction)
     }
     if (!bookmark.isEmpty())
         url += u'#' + bookmark;
+    // A quote cannot stand in the field that the link is written back into; in an address
+    // it means what %22 means.
+    url.replace(u'"', QStringLiteral("%22"));
     return url;
 }
 
@@ -489,7 +497,8 @@ private:
     void commitFont();
     void commitColor();
 
-    void endParagraph(bool intoCell);
+    void endParagraph(bool intoCell, bool split = false);
+    void splitParagraph();
     void endCell();
     void endRow();
     void closeTable();
@@ -530,7 +539,12 @@ private:
     int m_green = -1;
     int m_blue = -1;
 
-    std::vector<QString> m_fieldInstructions;
+    struct Field {
+        QString instruction;
+        int link = kLinkNotParsed; // index into m_links, -1 when the field is no link
+    };
+    static constexpr int kLinkNotParsed = -2;
+    std::vector<Field> m_fields;
     std::vector<QString> m_links;
 
     Picture m_picture;
@@ -543,6 +557,8 @@ private:
     int m_sectionCount = 0;
 
     Para m_para;
+    qsizetype m_paraChars = 0;
+    bool m_paraContinues = false; // m_para continues a paragraph that was split
     bool m_pageBreakPending = false;
     bool m_sectionBreakPending = false;
     Cell m_cell;
@@ -812,12 +828,15 @@ void RtfParser::deliver(const QString& text)
         appendRunText(text);
         break;
     case Dest::FieldInst:
-        if (s.field >= 0 && m_fieldInstructions[size_t(s.field)].size() < kMaxFieldInstruction)
-            m_fieldInstructions[size_t(s.field)] += text;
+        // Cut to the cap before appending: one chunk of text can be the whole file.
+        if (s.field >= 0) {
+            QString& instruction = m_fields[size_t(s.field)].instruction;
+            instruction += QStringView(text).left(std::max<qsizetype>(0, kMaxFieldInstruction - instruction.size()));
+        }
         break;
     case Dest::FontTable:
-        if (m_fontName.size() < 256)
-            m_fontName += text;
+        // Cut at the same length however the name arrives (in one piece or escape by escape).
+        m_fontName += QStringView(text).left(std::max<qsizetype>(0, kMaxFontName - m_fontName.size()));
         break;
     default:
         break;
@@ -832,18 +851,25 @@ void RtfParser::appendRunText(const QString& text)
     std::vector<Run>& runs = m_para.runs;
     if (runs.empty() || runs.back().image >= 0 || !(runs.back().props == s.chr))
         runs.push_back(Run{s.chr, {}, -1});
-    QString& out = runs.back().text;
-    // Characters that QTextDocument treats as structure must not arrive as text.
+    QString* out = &runs.back().text;
     for (const QChar ch : text) {
+        // Characters that QTextDocument treats as structure must not arrive as text.
         const char16_t u = ch.unicode();
-        if (u >= 0x20 && u != 0x2029 && u != 0xFDD0 && u != 0xFDD1 && u != 0xFFFC && u != 0xFEFF)
-            out.append(ch);
-        else if (u == '\t')
-            out.append(ch);
-        else if (u == 0x2029)
-            out.append(QChar::LineSeparator);
+        QChar kept = ch;
+        if (u == 0x2029)
+            kept = QChar::LineSeparator;
+        else if ((u < 0x20 && u != '\t') || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC || u == 0xFEFF)
+            continue;
+        if (m_paraChars >= kMaxParagraphChars) {
+            splitParagraph();
+            if (runs.empty())
+                runs.push_back(Run{s.chr, {}, -1});
+            out = &runs.back().text;
+        }
+        out->append(kept);
+        ++m_paraChars;
     }
-    if (out.isEmpty())
+    if (out->isEmpty())
         runs.pop_back();
 }
 
@@ -851,6 +877,9 @@ void RtfParser::commitFont()
 {
     flushBytes();
     if (m_fontNumber >= 0 && qsizetype(m_fonts.size()) < kMaxFonts) {
+        // Control characters (a \u0, a stray \tab) are no part of a name and cannot be
+        // written back into a font table.
+        m_fontName.removeIf([](QChar ch) { return ch.unicode() < 0x20 || ch == QChar::ObjectReplacementCharacter; });
         const QString name = m_fontName.trimmed();
         if (!name.isEmpty() || !m_fonts.count(m_fontNumber))
             m_fonts[m_fontNumber] = FontEntry{name, m_fontCodePage};
@@ -986,8 +1015,8 @@ void RtfParser::handleWord(std::string_view word, bool hasParam, int param)
     case Kw::Field:
         // The instruction is collected first; the result group then shows it.
         if (text) {
-            m_fieldInstructions.emplace_back();
-            s.field = int(m_fieldInstructions.size() - 1);
+            m_fields.emplace_back();
+            s.field = int(m_fields.size() - 1);
         }
         break;
     case Kw::FldInst:
@@ -996,11 +1025,17 @@ void RtfParser::handleWord(std::string_view word, bool hasParam, int param)
     case Kw::FldRslt:
         if (s.field >= 0) {
             s.dest = Dest::Text;
-            const QString target = hyperlinkTarget(m_fieldInstructions[size_t(s.field)]);
-            if (!target.isEmpty()) {
-                m_links.push_back(target);
-                s.chr.link = int(m_links.size() - 1);
+            // A field may have any number of result groups; its target is read once.
+            Field& field = m_fields[size_t(s.field)];
+            if (field.link == kLinkNotParsed) {
+                const QString target = hyperlinkTarget(field.instruction);
+                field.link = target.isEmpty() ? -1 : int(m_links.size());
+                if (!target.isEmpty())
+                    m_links.push_back(target);
+                field.instruction = QString();
             }
+            if (field.link >= 0)
+                s.chr.link = field.link;
         }
         break;
     case Kw::Pict:
@@ -1388,15 +1423,24 @@ void RtfParser::handleWord(std::string_view word, bool hasParam, int param)
     }
 }
 
-void RtfParser::endParagraph(bool intoCell)
+void RtfParser::endParagraph(bool intoCell, bool split)
 {
     const State& s = top();
     Para para;
     para.props = s.para;
+    if (split)
+        para.props.after = 0; // the space after goes below the paragraph's last part
+    if (std::exchange(m_paraContinues, false)) {
+        // The paragraph's first line, its space before and its page break went with its head.
+        para.props.first = 0;
+        para.props.before = 0;
+        para.props.pageBreakBefore = false;
+    }
     para.mark = s.chr;
     para.mark.link = -1;
     para.runs = std::move(m_para.runs);
     m_para = Para{};
+    m_paraChars = 0;
     if (intoCell) {
         m_cell.paras.push_back(std::move(para));
         return;
@@ -1406,6 +1450,29 @@ void RtfParser::endParagraph(bool intoCell)
     m_pageBreakPending = false;
     m_sectionBreakPending = false;
     m_items.push_back(Item{std::move(para), -1});
+}
+
+void RtfParser::splitParagraph()
+{
+    // The text after the last blank of the last run goes on into the next paragraph.
+    Run tail;
+    if (!m_para.runs.empty() && m_para.runs.back().image < 0) {
+        Run& last = m_para.runs.back();
+        const qsizetype from = std::max<qsizetype>(0, last.text.size() - kSplitSearch);
+        const qsizetype blank = QStringView(last.text).sliced(from).lastIndexOf(u' ');
+        if (blank >= 0 && from + blank + 1 < last.text.size()) {
+            tail = Run{last.props, last.text.mid(from + blank + 1), -1};
+            last.text.truncate(from + blank + 1);
+        }
+    }
+    warn(QObject::tr("A paragraph longer than %1 characters was split into several so that it can be shown "
+                     "and edited.")
+             .arg(kMaxParagraphChars));
+    endParagraph(top().para.inTable, true);
+    m_paraContinues = true;
+    m_paraChars = tail.text.size();
+    if (!tail.text.isEmpty())
+        m_para.runs.push_back(std::move(tail));
 }
 
 void RtfParser::endCell()
@@ -1421,7 +1488,9 @@ void RtfParser::endRow()
         endCell();
     if (m_row.cells.empty())
         return;
-    m_row.defs = m_rowDefs;
+    // Only the cells the row has: a wide \trowd repeated over many short rows must not be
+    // copied into each of them.
+    m_row.defs.assign(m_rowDefs.begin(), m_rowDefs.begin() + std::min(m_rowDefs.size(), m_row.cells.size()));
     m_row.left = m_rowLeft;
     m_table.borders = m_table.borders || m_rowBorders;
     m_table.rows.push_back(std::move(m_row));
@@ -1475,8 +1544,10 @@ void RtfParser::finishPicture()
     // A bitmap is kept as PNG; PNG and JPEG keep their file data for the writer.
     const QString name = addImageResource(m_document, image, p.dib ? QByteArray() : p.data);
     m_images.push_back(ImageEntry{name, shown});
-    const State& s = top();
-    m_para.runs.push_back(Run{s.chr, {}, int(m_images.size() - 1)});
+    if (m_paraChars >= kMaxParagraphChars)
+        splitParagraph();
+    m_para.runs.push_back(Run{top().chr, {}, int(m_images.size() - 1)});
+    ++m_paraChars;
 }
 
 QTextCharFormat RtfParser::charFormat(const CharProps& p)
@@ -1583,8 +1654,20 @@ void RtfParser::emitTableAsText(const Table& table)
     for (const Row& row : table.rows) {
         Para line;
         bool first = true;
+        qsizetype chars = 0;
         for (const Cell& cell : row.cells) {
             for (const Para& para : cell.paras) {
+                qsizetype paraChars = 1;
+                for (const Run& run : para.runs)
+                    paraChars += run.image >= 0 ? 1 : run.text.size();
+                // A row's line is kept as short as a read paragraph.
+                if (!first && chars + paraChars > kMaxParagraphChars) {
+                    emitParagraph(m_cursor, line, m_fresh);
+                    line = Para{};
+                    chars = 0;
+                    first = true;
+                }
+                chars += paraChars;
                 if (first) {
                     line.props = para.props;
                     line.mark = para.mark;
@@ -1738,12 +1821,15 @@ void RtfParser::build()
     m_result.hasPageSettings = m_hasPage || m_hasSectionPage;
     setPageSettings(m_document, page);
 
+    // RTF's defaults, whatever the document held before: text that names no font or size
+    // (an empty line before a table) must not change size when written and read again.
+    // The name is set as it is: QFont's constructor would read "[...]" as a foundry.
     const auto font = m_fonts.find(m_defaultFont);
-    if (font != m_fonts.end() && !font->second.name.isEmpty()) {
-        QFont f(font->second.name);
-        f.setPointSizeF(12);
-        m_document.setDefaultFont(f);
-    }
+    QFont defaultFont = QGuiApplication::font();
+    if (font != m_fonts.end() && !font->second.name.isEmpty())
+        defaultFont.setFamilies(QStringList{font->second.name});
+    defaultFont.setPointSizeF(12);
+    m_document.setDefaultFont(defaultFont);
 
     const bool undo = m_document.isUndoRedoEnabled();
     m_document.setUndoRedoEnabled(false);

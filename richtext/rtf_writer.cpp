@@ -43,6 +43,7 @@ private:
     void writeBlock(const QTextBlock& block, bool inTable, bool lastInCell);
     void writeBlockFormat(const QTextBlock& block);
     void writeCharProps(const QTextCharFormat& format);
+    void writeRunStart(const QTextCharFormat& format);
     void writeImage(const QTextImageFormat& format);
     void writeText(QStringView text);
     void writeNumber(const char* word, qint64 value);
@@ -272,16 +273,15 @@ void RtfWriter::writeBlock(const QTextBlock& block, bool inTable, bool lastInCel
     if (inTable)
         m_out += "\\intbl";
     writeBlockFormat(block);
-    // The paragraph mark's own format decides the height of an empty line.
+    // The paragraph mark's own format decides the height of an empty line. Runs do not
+    // inherit it: each run's group starts from \plain (see writeRunStart).
     writeCharProps(block.charFormat());
     m_out += ' ';
     if (const QTextList* list = block.textList()) {
         QString marker = list->itemText(block);
         if (marker.isEmpty())
             marker = QString(QChar(0x2022));
-        m_out += '{';
-        writeCharProps(block.charFormat());
-        m_out += ' ';
+        writeRunStart(block.charFormat());
         writeText(marker);
         m_out += "\\tab}";
     }
@@ -309,17 +309,13 @@ void RtfWriter::writeBlock(const QTextBlock& block, bool inTable, bool lastInCel
             for (QChar ch : text) {
                 if (ch != QChar::ObjectReplacementCharacter)
                     continue;
-                m_out += '{';
-                writeCharProps(format);
-                m_out += ' ';
+                writeRunStart(format);
                 writeImage(format.toImageFormat());
                 m_out += '}';
             }
             continue;
         }
-        m_out += '{';
-        writeCharProps(format);
-        m_out += ' ';
+        writeRunStart(format);
         writeText(text);
         m_out += '}';
     }
@@ -356,6 +352,16 @@ int RtfWriter::colorIndex(const QColor& color)
     const int index = int(m_colorOrder.size());
     m_colors.insert(rgb, index);
     return index;
+}
+
+// Opens a run's group with its whole character format. The writer names only what is on,
+// so the group first drops what it would inherit (the paragraph mark's bold, a colour):
+// without \plain a plain line after a bold paragraph mark reads back bold.
+void RtfWriter::writeRunStart(const QTextCharFormat& format)
+{
+    m_out += "{\\plain";
+    writeCharProps(format);
+    m_out += ' ';
 }
 
 void RtfWriter::writeCharProps(const QTextCharFormat& f)

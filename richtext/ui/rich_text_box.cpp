@@ -1,10 +1,12 @@
 #include "richtext/ui/rich_text_box.h"
 
+#include "richtext/rtf_plain_text.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
 
 #include "ui/qvr_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLabel>
@@ -16,9 +18,27 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace qvr {
+
+namespace {
+
+qsizetype longestLine(QStringView text)
+{
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    }
+    return longest;
+}
+
+} // namespace
 
 RichTextArea::RichTextArea(QWidget* parent) : QTextEdit(parent)
 {
@@ -62,11 +82,19 @@ RichTextBox::RichTextBox(QWidget* parent) : QWidget(parent)
     m_area->setTabChangesFocus(false);
     m_area->setAcceptRichText(true);
     buildFormatBar();
+    m_readNotice = new QLabel(this);
+    m_readNotice->setObjectName(QStringLiteral("ReadNotice"));
+    m_readNotice->setWordWrap(true);
+    m_readNotice->setContentsMargins(4, 2, 4, 2);
+    m_readNotice->setTextFormat(Qt::PlainText);
+    m_readNotice->hide();
     layout->addWidget(m_formatBar);
+    layout->addWidget(m_readNotice);
     layout->addWidget(m_area, 1);
 
     connect(m_area, &RichTextArea::linkClicked, this, &RichTextBox::linkActivated);
     connect(m_area, &QTextEdit::currentCharFormatChanged, this, &RichTextBox::showCurrentFormat);
+    connect(m_area, &QTextEdit::cursorPositionChanged, this, &RichTextBox::leaveLinkAtCursor);
     connect(m_area, &QTextEdit::cursorPositionChanged, this, &RichTextBox::showCurrentFormat);
     connect(m_area->document(), &QTextDocument::modificationChanged, this, &RichTextBox::modifiedChanged);
     setEditable(false);
@@ -96,8 +124,11 @@ void RichTextBox::buildFormatBar()
         return button;
     };
 
+    // A font list asks for the width of 14 "m"s, which pushed the last buttons behind the
+    // bar's overflow button at the width a note opens with; its drop-down shows whole names.
     m_fontName = new QFontComboBox(m_formatBar);
     m_fontName->setObjectName(QStringLiteral("FontName"));
+    m_fontName->setMaximumWidth(m_fontName->fontMetrics().horizontalAdvance(u'm') * 10);
     m_fontName->setToolTip(tr("Change font of selected text"));
     m_fontName->setAccessibleName(tr("Change font of selected text"));
     m_formatBar->addWidget(m_fontName);
@@ -121,14 +152,15 @@ void RichTextBox::buildFormatBar()
     m_italic->setShortcut(QKeySequence::Italic);
     m_underline = makeButton("UnderlineButton", tr("U"), tr("Underline selected text"), false, false, true);
     m_underline->setShortcut(QKeySequence::Underline);
+    // The link button goes with the character buttons: were the box narrower still, the
+    // alignment buttons would be the ones to overflow.
+    m_hyperlink =
+        makeButton("HyperlinkButton", tr("Link"), tr("Make the selected text a hyperlink"), false, false, true);
+    m_hyperlink->setCheckable(false);
     m_formatBar->addSeparator();
     m_alignLeft = makeButton("AlignLeftButton", tr("Left"), tr("Left justify text"), false, false, false);
     m_alignCenter = makeButton("AlignCenterButton", tr("Center"), tr("Center text"), false, false, false);
     m_alignRight = makeButton("AlignRightButton", tr("Right"), tr("Right justify text"), false, false, false);
-    m_formatBar->addSeparator();
-    m_hyperlink =
-        makeButton("HyperlinkButton", tr("Link"), tr("Make the selected text a hyperlink"), false, false, true);
-    m_hyperlink->setCheckable(false);
 
     connect(m_normal, &QToolButton::clicked, this, [this] {
         QTextCharFormat f;
@@ -231,6 +263,35 @@ void RichTextBox::applyLink(const QString& address)
     m_area->setFocus();
 }
 
+// QTextEdit types with the format of the character before the cursor (after it at the start
+// of a paragraph): at a link's edge the text typed, and the paragraph Enter opens, would
+// join the link. Only between two characters of the same link does typing edit it.
+void RichTextBox::leaveLinkAtCursor()
+{
+    const QTextCursor cursor = m_area->textCursor();
+    if (m_area->isReadOnly() || cursor.hasSelection())
+        return;
+    QTextCharFormat format = m_area->currentCharFormat();
+    if (!format.isAnchor())
+        return;
+    const QTextBlock block = cursor.block();
+    const int position = cursor.position();
+    if (position > block.position() && position < block.position() + block.length() - 1) {
+        QTextCursor before(block);
+        before.setPosition(position); // the format of the character before
+        QTextCursor after(block);
+        after.setPosition(position + 1); // the format of the character after
+        if (after.charFormat().isAnchor() && after.charFormat().anchorHref() == before.charFormat().anchorHref())
+            return;
+    }
+    // The link's look goes with it (setUnderlineStyle sets the older FontUnderline too).
+    for (const QTextFormat::Property property :
+         {QTextFormat::AnchorHref, QTextFormat::AnchorName, QTextFormat::IsAnchor, QTextFormat::TextUnderlineStyle,
+          QTextFormat::FontUnderline, QTextFormat::ForegroundBrush})
+        format.clearProperty(property);
+    m_area->setCurrentCharFormat(format);
+}
+
 void RichTextBox::applyAlignment(Qt::Alignment alignment)
 {
     m_area->setAlignment(alignment);
@@ -256,16 +317,47 @@ void RichTextBox::showCurrentFormat()
 
 void RichTextBox::setRtf(const QByteArray& rtf)
 {
-    QTextDocument* document = m_area->document();
+    // Read into a document of its own, then shown: the text area lays a new document out a
+    // part at a time while the window goes on working, where a document refilled in place is
+    // laid out all at once (half a minute for a note of megabytes).
+    auto* document = new QTextDocument(this);
+    m_readWarnings.clear();
     if (looksLikeRtf(rtf)) {
-        readRtf(rtf, *document);
+        m_readWarnings = readRtf(rtf, *document).warnings;
     } else {
-        clearDocument(*document);
-        document->setPlainText(QString::fromUtf8(rtf));
+        const QString text = QString::fromUtf8(rtf);
+        if (longestLine(text) > kMaxParagraphChars) {
+            // Goes through the reader, which splits what Qt could not lay out.
+            const QFont font = m_area->font();
+            m_readWarnings = readRtf(plainTextToRtf(text, font.family(), 12), *document).warnings;
+        } else {
+            document->setDefaultFont(m_area->font());
+            document->setPlainText(text);
+        }
     }
     document->clearUndoRedoStacks();
     document->setModified(false);
+
+    QTextDocument* previous = m_area->document();
+    const bool previousIsOurs = previous->parent() == this; // the area deletes its own first one
+    const bool wasModified = previous->isModified();
+    previous->disconnect(this);
+    m_area->setDocument(document);
+    connect(document, &QTextDocument::modificationChanged, this, &RichTextBox::modifiedChanged);
+    if (previousIsOurs)
+        delete previous;
+    if (wasModified)
+        Q_EMIT modifiedChanged(false);
+
+    m_readNotice->setText(m_readWarnings.join(u' '));
+    m_readNotice->setVisible(!m_readWarnings.isEmpty());
     m_area->moveCursor(QTextCursor::Start);
+    leaveLinkAtCursor();
+}
+
+QStringList RichTextBox::readWarnings() const
+{
+    return m_readWarnings;
 }
 
 QByteArray RichTextBox::rtf() const
@@ -283,6 +375,7 @@ void RichTextBox::setEditable(bool editable)
     m_area->setReadOnly(!editable);
     m_area->setTextInteractionFlags(editable ? Qt::TextEditorInteraction : Qt::TextBrowserInteraction);
     m_formatBar->setEnabled(editable);
+    leaveLinkAtCursor();
 }
 
 bool RichTextBox::isEditable() const

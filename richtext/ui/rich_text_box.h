@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QTextEdit>
 #include <QWidget>
 
 class QActionGroup;
 class QComboBox;
+class QLabel;
 class QFontComboBox;
 class QTextCharFormat;
 class QToolBar;
@@ -23,8 +25,11 @@ class RichTextBox : public QWidget {
 public:
     explicit RichTextBox(QWidget* parent = nullptr);
 
-    // Loads RTF, or plain text when the data is not RTF; clears the modified flag.
+    // Loads RTF, or plain text when the data is not RTF; clears the modified flag. What the
+    // reader repaired or changed (a picture left out, a long paragraph split) is shown in a
+    // line above the text until the next load.
     void setRtf(const QByteArray& rtf);
+    QStringList readWarnings() const;
     QByteArray rtf() const;
     QString plainText() const;
 
@@ -36,6 +41,7 @@ public:
     bool isModified() const;
     void setModified(bool modified);
 
+    // The document shown; setRtf puts a new one in its place.
     QTextDocument* document() const;
     QTextEdit* textArea() const;
 
@@ -54,8 +60,11 @@ private:
     void mergeFormat(const QTextCharFormat& format);
     void showCurrentFormat();
     void applyAlignment(Qt::Alignment alignment);
+    void leaveLinkAtCursor();
 
     RichTextArea* m_area = nullptr;
+    QLabel* m_readNotice = nullptr;
+    QStringList m_readWarnings;
     QToolBar* m_formatBar = nullptr;
     QToolButton* m_normal = nullptr;
     QToolButton* m_bold = nullptr;

@@ -106,6 +106,37 @@ inline QStringList describeDocument(const QTextDocument& document)
     return lines;
 }
 
+// One line per paragraph with its text and the character format of each run and of its
+// mark, runs of equal format joined: what a round trip through RTF must keep.
+inline QStringList describeRuns(const QTextDocument& document)
+{
+    QStringList lines;
+    const QFont defaultFont = document.defaultFont();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString line = QStringLiteral("mark{%1}").arg(describeCharFormat(block.charFormat(), defaultFont));
+        QString format;
+        QString text;
+        const auto flush = [&] {
+            if (!text.isEmpty())
+                line += QStringLiteral(" [%1|%2]").arg(format, text);
+            text.clear();
+        };
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString described = describeCharFormat(fragment.charFormat(), defaultFont);
+            if (described != format)
+                flush();
+            format = described;
+            text += fragment.text();
+            if (fragment.charFormat().isImageFormat())
+                flush(); // each picture on its own, however the fragments fall
+        }
+        flush();
+        lines << line;
+    }
+    return lines;
+}
+
 inline int imageCount(const QTextDocument& document)
 {
     int count = 0;

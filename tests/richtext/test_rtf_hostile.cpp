@@ -31,7 +31,8 @@ void PrintTo(const HostileCase& item, std::ostream* out)
     *out << item.name;
 }
 
-// Reads, writes and reads again: no crash, no hang, and a document that can be saved.
+// Reads, writes and reads again: no crash, no hang, and a document that can be saved with
+// its text and the character format of every run.
 void readSafely(const QByteArray& data, const char* name, const char16_t* mustContain)
 {
     QElapsedTimer timer;
@@ -46,6 +47,7 @@ void readSafely(const QByteArray& data, const char* name, const char16_t* mustCo
     QTextDocument again;
     EXPECT_TRUE(readRtf(writeRtf(doc), again).ok) << name;
     EXPECT_EQ(again.toPlainText(), doc.toPlainText()) << name;
+    EXPECT_TRUE(test::describeRuns(again) == test::describeRuns(doc)) << name << ": formats changed";
     // Generous for sanitizer builds; the inputs are at most a few megabytes.
     EXPECT_LT(timer.elapsed(), 5000) << name;
 }
@@ -127,6 +129,24 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"FieldsWithoutEnds",
                     [] { return QByteArray("{\\rtf1 ") + repeated("{\\field{\\*\\fldinst HYPERLINK \"", 3000) + "x}"; },
                     nullptr},
+        HostileCase{"LongLinkInstructionWithManyResults",
+                    [] {
+                        // Reading the instruction again for each result group made this take a minute.
+                        return QByteArray("{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://example.org/") +
+                               repeated("x", 150000) + "\"}" + repeated("{\\fldrslt r}", 15000) + "}}";
+                    },
+                    u"rrrrrrrr"},
+        HostileCase{"OneParagraphOfMegabytes",
+                    [] { return QByteArray("{\\rtf1 ") + repeated("claim denied again ", 150000) + "end}"; },
+                    u"again end"},
+        HostileCase{"WideRowDefinitionOverManyRows",
+                    [] {
+                        QByteArray wide("\\trowd");
+                        for (int i = 1; i <= 1024; ++i)
+                            wide += "\\cellx" + QByteArray::number(i * 10);
+                        return QByteArray("{\\rtf1 ") + wide + repeated("\\intbl x\\cell\\row", 20000) + "}";
+                    },
+                    u"x"},
         HostileCase{"HugeFontAndColourTables",
                     [] {
                         return QByteArray("{\\rtf1{\\fonttbl") + repeated("{\\f7 Name;}", 20000) + "}{\\colortbl" +

@@ -1,5 +1,7 @@
 #include "richtext/rtf_reader.h"
 
+#include "richtext/rtf_writer.h"
+
 #include "richtext/richtext_test_util.h"
 
 #include <QTemporaryDir>
@@ -360,6 +362,51 @@ TEST(RtfReaderFormats, RowsWithDifferentCellsShareOneGrid)
     ASSERT_EQ(widths.size(), 3);
     EXPECT_DOUBLE_EQ(widths[1].rawValue() * kTwipsPerPixel, 2000);
     EXPECT_TRUE(doc.toPlainText().endsWith(u"after"));
+}
+
+// A paragraph that Qt could not lay out in reasonable time and memory is split, at blanks
+// where there are any, without losing or changing a character; its first line indent,
+// space before and page break stay with its first part, its space after with its last.
+TEST(RtfReaderFormats, ParagraphOfMegabytesIsSplitWithAWarning)
+{
+    const QString words = u"claim denied again "_qs.repeated(3000);
+    const QString solid = u"0123456789"_qs.repeated(5000);
+    QTextDocument doc;
+    const RtfReadResult result = readRtf(u"{\\rtf1 first\\par\\pard\\qj\\fi300\\sb100\\sa200\\pagebb "_qs.toLatin1() +
+                                             words.toLatin1() + "{\\b " + solid.toLatin1() + "}\\par last}",
+                                         doc);
+    ASSERT_TRUE(result.ok);
+    ASSERT_EQ(result.warnings.size(), 1);
+    EXPECT_TRUE(result.warnings.first().contains(u"was split")) << result.warnings.first().toStdString();
+
+    QString joined;
+    QList<QTextBlock> parts;
+    for (QTextBlock block = doc.firstBlock().next(); block != doc.lastBlock(); block = block.next()) {
+        EXPECT_LE(block.length() - 1, 20000);
+        joined += block.text();
+        parts << block;
+    }
+    EXPECT_EQ(joined, words + solid);
+    ASSERT_GE(parts.size(), 4);
+    EXPECT_TRUE(parts[0].text().endsWith(u' ')) << "split at a blank";
+    EXPECT_TRUE(QStringList({u"claim"_qs, u"denied"_qs, u"again"_qs}).contains(parts[1].text().section(u' ', 0, 0)));
+    for (const QTextBlock& part : parts) {
+        const QTextBlockFormat f = part.blockFormat();
+        const bool first = part == parts.first();
+        const bool last = part == parts.last();
+        EXPECT_EQ(f.alignment() & Qt::AlignHorizontal_Mask, Qt::AlignJustify);
+        EXPECT_EQ(test::twipsText(f.textIndent()), first ? u"300" : u"0");
+        EXPECT_EQ(test::twipsText(f.topMargin()), first ? u"100" : u"0");
+        EXPECT_EQ(f.pageBreakPolicy(), first ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
+        EXPECT_EQ(test::twipsText(f.bottomMargin()), last ? u"200" : u"0");
+    }
+    EXPECT_EQ(doc.lastBlock().text(), u"last");
+
+    // Written and read again, the parts stay as they are.
+    QTextDocument again;
+    const RtfReadResult reread = readRtf(writeRtf(doc), again);
+    EXPECT_TRUE(reread.warnings.isEmpty()) << reread.warnings.join(u'|').toStdString();
+    EXPECT_EQ(test::describeDocument(again), test::describeDocument(doc));
 }
 
 TEST(RtfReaderFormats, NotRtfIsAnErrorAndLeavesAnEmptyDocument)

@@ -10,7 +10,7 @@ mkdir -p "$work/corpus" "$work/artifacts"
 cp "$root"/tests/richtext/fixtures/*.rtf "$work/corpus/"
 [ -d "$root/tests/richtext/fixtures/fuzz" ] && cp "$root"/tests/richtext/fixtures/fuzz/* "$work/corpus/" 2>/dev/null || true
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root" "$here/rtf_fuzz.cpp" \
+    -I"$root" -I"$root/tests" -DQVR_TEST_SOURCE_DIR="\"$root/tests\"" "$here/rtf_fuzz.cpp" \
     "$root/richtext/rtf_reader.cpp" "$root/richtext/rtf_writer.cpp" "$root/richtext/code_page.cpp" \
     "$root/richtext/document_properties.cpp" \
     $(pkg-config --cflags --libs Qt6Gui) -o "$work/rtf_fuzz"

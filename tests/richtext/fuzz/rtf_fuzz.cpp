@@ -3,6 +3,7 @@
 // ../fixtures/fuzz/, which a normal test reads.
 #include "richtext/rtf_reader.h"
 #include "richtext/rtf_writer.h"
+#include "richtext/richtext_test_util.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -30,9 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray written = qvr::writeRtf(document);
     QTextDocument again;
     const qvr::RtfReadResult result = qvr::readRtf(written, again);
-    // What the writer writes must read back, with the same text.
-    if (!result.ok || again.toPlainText() != document.toPlainText()) {
-        std::fprintf(stderr, "round trip changed the document\n");
+    // What the writer writes must read back, with the same text and the same character
+    // format in every run and paragraph mark.
+    if (!result.ok || again.toPlainText() != document.toPlainText() ||
+        qvr::test::describeRuns(again) != qvr::test::describeRuns(document)) {
+        std::fprintf(stderr, "round trip changed the document\nread:\n%s\nread again:\n%s\n",
+                     qPrintable(qvr::test::describeRuns(document).join(u'\n').left(4000)),
+                     qPrintable(qvr::test::describeRuns(again).join(u'\n').left(4000)));
         std::abort();
     }
     return 0;

@@ -1,10 +1,12 @@
 #include "richtext/ui/rich_text_box.h"
 
 #include "richtext/rtf_reader.h"
+#include "richtext/richtext_test_util.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -113,6 +115,49 @@ TEST_F(RichTextBoxTest, FormatBarControlsAreNamedAndWork)
     EXPECT_TRUE(m_box.isModified());
 }
 
+TEST_F(RichTextBoxTest, TypedFormatsSurviveSavingAndReopening)
+{
+    m_box.setRtf(QByteArray());
+    m_box.setEditable(true);
+    m_box.textArea()->setFocus();
+    child<QAbstractButton>("BoldButton")->click();
+    QTest::keyClicks(m_box.textArea(), u"Bold heading"_qs);
+    QTest::keyClick(m_box.textArea(), Qt::Key_Return);
+    child<QAbstractButton>("BoldButton")->click();
+    QTest::keyClicks(m_box.textArea(), u"plain note line"_qs);
+    ASSERT_EQ(m_box.plainText(), u"Bold heading\nplain note line");
+
+    RichTextBox reopened;
+    reopened.setRtf(m_box.rtf());
+    EXPECT_EQ(test::describeRuns(*reopened.document()), test::describeRuns(*m_box.document()));
+    QTextCursor at(reopened.document());
+    at.setPosition(2);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+    at.setPosition(reopened.document()->lastBlock().position() + 2);
+    EXPECT_NE(at.charFormat().fontWeight(), QFont::Bold) << "the plain line stays plain";
+}
+
+// A note with a paragraph too long to lay out (RTF or plain text) opens split, and the box
+// says so; the next note clears the notice.
+TEST_F(RichTextBoxTest, LongParagraphOpensSplitWithANotice)
+{
+    const QLabel* notice = child<QLabel>("ReadNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    const QString line = u"claim denied again "_qs.repeated(5000);
+    for (const QByteArray& note : {"{\\rtf1 " + line.toLatin1() + "}", line.toLatin1() + "\r\nsecond line"}) {
+        m_box.setRtf(note);
+        EXPECT_GT(m_box.document()->blockCount(), 4);
+        EXPECT_EQ(m_box.plainText().remove(u'\n'), QString(line).append(note.endsWith("line") ? u"second line" : u""));
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(notice->text().contains(u"was split")) << notice->text().toStdString();
+        EXPECT_EQ(m_box.readWarnings().size(), 1);
+        m_box.setRtf(kNote);
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_TRUE(m_box.readWarnings().isEmpty());
+    }
+}
+
 TEST_F(RichTextBoxTest, HyperlinkButtonLinksTheSelectionAndNormalClearsEmphasis)
 {
     m_box.setEditable(true);
@@ -154,6 +199,71 @@ TEST_F(RichTextBoxTest, HyperlinkButtonLinksTheSelectionAndNormalClearsEmphasis)
     child<QAbstractButton>("HyperlinkButton")->click();
     at.setPosition(select.selectionStart() + 1);
     EXPECT_FALSE(at.charFormat().isAnchor());
+}
+
+// Typing right after a link, or after Enter at its end, writes plain text, and the note is
+// saved with the one link it had; typing inside a link's text edits the link.
+TEST_F(RichTextBoxTest, TypingAfterALinkIsPlainText)
+{
+    const QByteArray note(R"({\rtf1 Call the payer at {\field{\*\fldinst HYPERLINK "https://payer.example/contact"})"
+                          R"({\fldrslt\ul\cf0 contact page}}\par )"
+                          R"({\field{\*\fldinst HYPERLINK "https://payer.example/fax"}{\fldrslt fax}} first\par})");
+    m_box.setRtf(note);
+    m_box.setEditable(true);
+    m_box.textArea()->setFocus();
+    QTextCursor cursor(m_box.document());
+    cursor.setPosition(m_box.document()->find(u"contact page"_qs).selectionEnd());
+    m_box.textArea()->setTextCursor(cursor);
+    QTest::keyClicks(m_box.textArea(), u" today"_qs);
+    QTest::keyClick(m_box.textArea(), Qt::Key_Return);
+    QTest::keyClicks(m_box.textArea(), u"next line"_qs);
+    // Before the link that starts the last paragraph, and inside a link.
+    cursor.setPosition(m_box.document()->lastBlock().position());
+    m_box.textArea()->setTextCursor(cursor);
+    QTest::keyClicks(m_box.textArea(), u"Send "_qs);
+    cursor.setPosition(m_box.document()->find(u"contact"_qs).selectionEnd());
+    m_box.textArea()->setTextCursor(cursor);
+    QTest::keyClicks(m_box.textArea(), u"-us"_qs);
+    ASSERT_EQ(m_box.plainText(), u"Call the payer at contact-us page today\nnext line\nSend fax first");
+
+    QTextDocument saved;
+    const QByteArray rtf = m_box.rtf();
+    EXPECT_EQ(rtf.count("HYPERLINK"), 2) << rtf.constData();
+    ASSERT_TRUE(readRtf(rtf, saved).ok);
+    const auto linkOf = [&saved](const QString& text) {
+        QTextCursor at = saved.find(text);
+        at.setPosition(at.selectionStart() + 1);
+        return at.charFormat().anchorHref();
+    };
+    EXPECT_EQ(linkOf(u"contact-us page"_qs), u"https://payer.example/contact");
+    EXPECT_EQ(linkOf(u"-us"_qs), u"https://payer.example/contact");
+    EXPECT_EQ(linkOf(u"fax"_qs), u"https://payer.example/fax");
+    for (const QString& typed : {u" today"_qs, u"next line"_qs, u"Send"_qs}) {
+        QTextCursor at = saved.find(typed);
+        for (int i = at.selectionStart() + 1; i <= at.selectionEnd(); ++i) {
+            at.setPosition(i);
+            EXPECT_FALSE(at.charFormat().isAnchor()) << typed.toStdString() << " at " << i;
+            EXPECT_FALSE(at.charFormat().fontUnderline()) << typed.toStdString() << " at " << i;
+        }
+    }
+}
+
+// The formatting bar shows all of its buttons, the link button with them, at the width a
+// box opens with.
+TEST(RichTextBoxBar, EveryButtonFitsAtTheDefaultWidth)
+{
+    RichTextBox box;
+    box.setEditable(true);
+    box.setFormatBarVisible(true);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const auto* bar = box.findChild<QToolBar*>(u"FormatBar"_qs);
+    const auto* link = box.findChild<QAbstractButton*>(u"HyperlinkButton"_qs);
+    ASSERT_TRUE(bar && link);
+    EXPECT_TRUE(link->isVisible()) << "box " << box.width() << " px, bar wants " << bar->sizeHint().width();
+    EXPECT_TRUE(bar->rect().contains(link->geometry()));
+    const auto* overflow = bar->findChild<QWidget*>(u"qt_toolbar_ext_button"_qs);
+    EXPECT_TRUE(!overflow || !overflow->isVisible()) << "nothing hides behind the overflow button";
 }
 
 TEST_F(RichTextBoxTest, OneClickOnALinkReportsItInBothModes)
