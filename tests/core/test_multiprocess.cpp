@@ -7,6 +7,7 @@
 #include "support/child_process.h"
 #include "support/data_folder.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -103,6 +104,32 @@ const bool regPostForever = registerChild("post-forever", [](const QStringList& 
         }
         std::fflush(stdout);
     }
+});
+
+// One transaction over the accounts and the notes, the files listed in the order given
+// ("accounts-first" or "notes-first"): a row in each, then commit.
+const bool regTwoFileCommand = registerChild("two-file-command", [](const QStringList& args) {
+    Connection conn = childConnection(args);
+    Table accounts(&conn), notes(&conn);
+    accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    if (!OpenGroupTable(accounts, GroupTable::Accounts, 5) || !OpenGroupTable(notes, GroupTable::Notes, 5))
+        return 1;
+    const std::vector<Table*> order = args.value(1) == u"notes-first" ? std::vector<Table*>{&notes, &accounts}
+                                                                      : std::vector<Table*>{&accounts, &notes};
+    sayReady();
+    Transaction tx(order);
+    if (!tx.isActive())
+        return 2;
+    for (Table* t : {&accounts, &notes}) {
+        if (!t->append())
+            return 3;
+        (*t)["ACTGRPORD"].setValue(5.0);
+        (*t)["ACTNUMBER"].setValue(args.value(1));
+        if (!t->post())
+            return 3;
+    }
+    return tx.commit() ? 0 : 4;
 });
 
 bool waitForLine(QProcess* p, QByteArray* line, int timeoutMs = 20000)
@@ -227,3 +254,48 @@ TEST_P(KilledMidPosts, LeavesAnIntactFileWithEveryCommittedRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, KilledMidPosts, ::testing::Values("single", "batched"));
+
+// Two commands over the same two files, listed in opposite orders, meet while a third
+// holds one of the files: whichever gets it first, neither may end up holding one file
+// while waiting for the other.
+TEST(Workstations, CommandsListingFilesInOppositeOrdersDoNotDeadlock)
+{
+    TestDataFolder data;
+    Table accounts(&data.connection()), notes(&data.connection());
+    accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    ASSERT_TRUE(OpenGroupTable(accounts, GroupTable::Accounts, 5));
+    ASSERT_TRUE(OpenGroupTable(notes, GroupTable::Notes, 5));
+    accounts.close();
+    for (int round = 0; round < 3; ++round) {
+        auto gate = std::make_unique<Transaction>(std::vector<Table*>{&notes});
+        ASSERT_TRUE(gate->isActive());
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QProcess> a(
+            startChild(QStringLiteral("two-file-command"), {data.path(), QStringLiteral("accounts-first")}));
+        QByteArray line;
+        ASSERT_TRUE(waitForLine(a.get(), &line));
+        QThread::msleep(400); // a holds what it could take and waits for the notes
+        std::unique_ptr<QProcess> b(
+            startChild(QStringLiteral("two-file-command"), {data.path(), QStringLiteral("notes-first")}));
+        ASSERT_TRUE(waitForLine(b.get(), &line));
+        QThread::msleep(40);
+        gate.reset(); // both wait for the notes now; b, the later one, usually gets them first
+        ASSERT_TRUE(a->waitForFinished(30000));
+        ASSERT_TRUE(b->waitForFinished(30000));
+        EXPECT_EQ(a->exitCode(), 0) << "round " << round;
+        EXPECT_EQ(b->exitCode(), 0) << "round " << round;
+        EXPECT_LT(clock.elapsed(), 6000) << "round " << round << ": neither waited out the busy timeout";
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("Accounts.ADT")),
+                       QStringLiteral("SELECT count(*) FROM Accounts WHERE ACTGRPORD = 5"))
+                  .toInt(),
+              6);
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("Notes.ADT")),
+                       QStringLiteral("SELECT count(*) FROM Notes WHERE ACTGRPORD = 5"))
+                  .toInt(),
+              6);
+}
