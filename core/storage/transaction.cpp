@@ -135,11 +135,9 @@ BatchTransaction::BatchTransaction(std::vector<Table*> tables, int maxRows, int 
     m_clock.start();
 }
 
-BatchTransaction::~BatchTransaction()
-{
-    if (m_tx && m_tx->isActive())
-        m_tx->commit();
-}
+// Like Transaction, what was not committed is rolled back: a loop left by an error or an
+// early return must not commit the half-done group it stopped in.
+BatchTransaction::~BatchTransaction() = default;
 
 bool BatchTransaction::step()
 {
