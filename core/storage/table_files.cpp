@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <cstring>
 
 #include <sqlite3.h>
 
@@ -73,6 +77,105 @@ bool copyTemplate(const QString& templatePath, const QString& target)
 {
     QDir().mkpath(QFileInfo(target).absolutePath());
     return CopyFileTo(templatePath, target);
+}
+
+// The super-journal a hot rollback journal names at its end, as SQLite writes it there
+// during a commit of several files (the name, its length, its checksum, then the journal's
+// magic number), or empty when it names none. A journal whose header has no magic number
+// yet was cut short before it was synced: SQLite never plays it back, so it keeps nothing.
+QString superJournalNamedIn(const QString& journalPath)
+{
+    static const unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    QFile f(journalPath);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 16 ||
+        f.read(8) != QByteArray::fromRawData(reinterpret_cast<const char*>(kMagic), 8) || !f.seek(f.size() - 16))
+        return {};
+    const QByteArray tail = f.read(16);
+    if (tail.size() != 16 || memcmp(tail.constData() + 8, kMagic, 8) != 0)
+        return {};
+    const quint32 length = qFromBigEndian<quint32>(tail.constData());
+    quint32 sum = qFromBigEndian<quint32>(tail.constData() + 4);
+    if (length == 0 || length > 65536 || qint64(length) > f.size() - 16 || !f.seek(f.size() - 16 - length))
+        return {};
+    const QByteArray name = f.read(length);
+    for (const char c : name)
+        sum -= quint32(int(c)); // as SQLite sums it: the bytes as (signed) char
+    return name.size() == qsizetype(length) && sum == 0 ? QFile::decodeName(name) : QString();
+}
+
+// Whether the super-journal at `superPath` can go: none of the journals it lists names it
+// once the hot ones were rolled back. The journals are listed as the committing workstation
+// saw the folder; its first file's journal gives that folder's path there.
+bool superJournalIsStale(const QString& superPath, const QString& mainName)
+{
+    QFile f(superPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString folder = QFileInfo(superPath).absolutePath() + u'/';
+    const QString superName = QFileInfo(superPath).fileName();
+    const QString journalSuffix = QStringLiteral("-journal");
+    QStringList journals;
+    QString theirFolder;
+    for (const QByteArray& entry : f.readAll().split('\0')) {
+        if (entry.isEmpty())
+            continue;
+        if (!entry.endsWith("-journal"))
+            return false; // not a list of journals: not SQLite's
+        journals << QFile::decodeName(entry);
+        if (QFileInfo(journals.back()).fileName() == mainName + journalSuffix)
+            theirFolder = journals.back().chopped(mainName.size() + journalSuffix.size());
+    }
+    f.close();
+    for (QString journal : std::as_const(journals)) {
+        if (!theirFolder.isEmpty() && journal.startsWith(theirFolder))
+            journal = folder + journal.mid(theirFolder.size());
+        if (!QFileInfo(QFileInfo(journal).absolutePath()).isDir())
+            return false; // a folder this workstation does not see: keep it
+        if (QFileInfo(journal).size() == 0)
+            continue;
+        // Reading the journal's file rolls a hot journal back; SQLite removes the
+        // super-journal itself when the last journal naming it goes.
+        const QString file = journal.chopped(journalSuffix.size());
+        QString err;
+        if (auto db = QFileInfo::exists(file) ? SqliteDb::open(file, SqliteDb::Mode::Shared, &err) : nullptr) {
+            sqlite3_busy_timeout(db->handle(), 0);
+            db->exec("SELECT count(*) FROM sqlite_master");
+        }
+        if (QFileInfo(superJournalNamedIn(journal)).fileName() == superName)
+            return false;
+    }
+    return true;
+}
+
+// A commit over several files writes a super-journal "<first file>-mj<random>" beside its
+// first file and names it in each file's journal until the commit is through. A process
+// killed in between can leave it behind with nothing naming it, and SQLite removes one only
+// while rolling back a journal that names it. One is stale when no commit can be under way
+// on its first file (whose write lock is held here meanwhile) and no journal names it.
+void removeStaleSuperJournals(const QString& folder)
+{
+    static const QRegularExpression superName(QStringLiteral("^(.+)-mj[0-9A-F]{6}9[0-9A-F]{2}$"));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("*-mj*")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = superName.match(name);
+        const QString mainName = match.captured(1);
+        const QString mainPath = dir.filePath(mainName);
+        if (!match.hasMatch() || !QFileInfo(mainPath).isFile())
+            continue;
+        QString err;
+        auto main = SqliteDb::open(mainPath, SqliteDb::Mode::Shared, &err);
+        if (!main)
+            continue;
+        sqlite3_busy_timeout(main->handle(), 0);
+        // Taking the lock also rolls back the first file's journal when it is hot.
+        if (!main->exec("BEGIN IMMEDIATE", &err))
+            continue;
+        const QString superPath = dir.filePath(name);
+        if (QFileInfo::exists(superPath) && superJournalIsStale(superPath, mainName) && QFile::remove(superPath))
+            qCInfo(lcStorage) << "removed the stale super-journal" << superPath;
+        main->exec("ROLLBACK");
+    }
 }
 
 const QString kMemoKind = QStringLiteral("adm");
@@ -210,6 +313,9 @@ bool OpenTableFile(Table& table, const QString& fileName, const QString& templat
     relative.replace(u'\\', u'/');
     QString dataRelative = relative + QStringLiteral(".adt");
     QString path = conn->resolveDataPath(dataRelative);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (conn->firstVisit(folder))
+        removeStaleSuperJournals(folder);
 
     bool result = true;
     bool repair = false;
