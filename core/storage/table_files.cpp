@@ -32,6 +32,17 @@ QString tableNameInFile(const std::shared_ptr<SqliteDb>& db, const QString& sche
     return *rc == SQLITE_ROW ? st.text(0) : QString();
 }
 
+// The catalogue's table whose file has that name (without extension), or null.
+const TableDef* catalogueFile(const QString& base)
+{
+    for (const TableDef& def : catalogue()) {
+        const QString known = QString::fromLatin1(def.fileName);
+        if (!known.isEmpty() && known.section(u'.', 0, 0).compare(base, Qt::CaseInsensitive) == 0)
+            return &def;
+    }
+    return nullptr;
+}
+
 // The file name a new table file gets: the catalogue's spelling when the name is one
 // of its files ("PLevels" becomes "plevels.adt"), else the name given plus ".adt".
 QString newFileName(const QString& fileName)
@@ -39,14 +50,30 @@ QString newFileName(const QString& fileName)
     QString rel = fileName;
     rel.replace(u'\\', u'/');
     const qsizetype slash = rel.lastIndexOf(u'/');
-    const QString folder = rel.left(slash + 1);
-    const QString base = rel.mid(slash + 1);
-    for (const TableDef& def : catalogue()) {
-        const QString known = QString::fromLatin1(def.fileName);
-        if (!known.isEmpty() && known.section(u'.', 0, 0).compare(base, Qt::CaseInsensitive) == 0)
-            return folder + known;
-    }
-    return rel + QStringLiteral(".adt");
+    const TableDef* def = catalogueFile(rel.mid(slash + 1));
+    return def ? rel.left(slash + 1) + QString::fromLatin1(def->fileName) : rel + QStringLiteral(".adt");
+}
+
+// The table a file of that name must hold: its template's, or the catalogue's table of
+// that file name; null when nothing says.
+const TableDef* expectedTable(const QString& templateName, const QString& relative)
+{
+    return templateName.isEmpty() ? catalogueFile(relative.section(u'/', -1)) : findTableDef(templateName);
+}
+
+// The name of the table a file holds; empty when it cannot be read.
+QString heldTable(Connection& conn, const QString& path)
+{
+    QString err;
+    auto db = conn.acquire(path, &err);
+    if (!db)
+        return {};
+    Statement* st = db->cached("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' "
+                               "ESCAPE '\\' AND name NOT LIKE '\\_%' ESCAPE '\\' ORDER BY rootpage LIMIT 1");
+    if (!st)
+        return {};
+    StatementRun run(*st);
+    return st->step() == SQLITE_ROW ? st->text(0) : QString();
 }
 
 bool hasAllNamedIndexes(Connection& conn, const QString& path)
@@ -329,6 +356,19 @@ bool OpenTableFile(Table& table, const QString& fileName, const QString& templat
                 // The template arrives with its indexes: nothing to rebuild.
                 result = QFileInfo::exists(templatePath) && copyTemplate(templatePath, path);
                 repair = false;
+            }
+        }
+        // A file copied over another table's file opens as that other table: refused before
+        // anything would rebuild or replace it.
+        const TableDef* expected = expectedTable(templateName, relative);
+        if (result && expected && QFileInfo::exists(path)) {
+            const QString held = heldTable(*conn, path);
+            if (!held.isEmpty() && held.compare(QString::fromLatin1(expected->name), Qt::CaseInsensitive) != 0) {
+                table.close();
+                error(QStringLiteral("The file %1 holds the %2 table, not the %3 table. It was not opened, and nothing "
+                                     "in it was changed. Restore the file from a backup.")
+                          .arg(path, held, QString::fromLatin1(expected->name)));
+                return false;
             }
         }
         // Memo data lives inside the one file, so only the index kind can be missing on

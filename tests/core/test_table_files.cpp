@@ -7,7 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qvr;
 using namespace qvr::test;
@@ -128,6 +131,65 @@ TEST(OpenTableFile, FileThatIsNoDatabaseIsKeptAsideAndReplaced)
     EXPECT_EQ(payers.recordCount(), 0);
     const QStringList aside = QDir(data.path()).entryList({QStringLiteral("Carriers.adt.damaged-*")});
     EXPECT_EQ(aside.size(), 1);
+}
+
+// A file copied over another table's file holds the wrong table: it must not open under
+// that table's name (an account posted there would land among the notes), nor be rebuilt
+// or replaced as if it were damaged.
+TEST(OpenTableFile, FileHoldingAnotherTableIsRefusedAndLeftAsItIs)
+{
+    TestDataFolder data;
+    ASSERT_TRUE(QDir(data.path()).mkdir(QStringLiteral("Users")));
+    {
+        Table notes(&data.connection());
+        notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+        ASSERT_TRUE(OpenGroupTable(notes, GroupTable::Notes, 3));
+        ASSERT_TRUE(notes.append());
+        notes["ACTGRPORD"].setValue(3.0);
+        notes["ACTNUMBER"].setValue(QStringLiteral("N1"));
+        ASSERT_TRUE(notes.post());
+    }
+    const QString notesFile = data.file(QStringLiteral("Notes.ADT"));
+    const struct {
+        const char* file;
+        const char* holds;
+        const char* expected;
+        std::function<bool(Table&)> open;
+    } cases[] = {
+        {"Accounts.ADT", "Notes", "Accounts",
+         [](Table& t) {
+             t.setIndexName(QStringLiteral("ORDACTNUMBER"));
+             return OpenGroupTable(t, GroupTable::Accounts, 3);
+         }},
+        {"Users/001Notes.adt", "Notes", "UserNotes", [](Table& t) { return OpenUserNotes(t, QStringLiteral("001")); }},
+        {"Carriers.adt", "Notes", "Carriers", [](Table& t) { return OpenCarriers(t); }},
+    };
+    for (const auto& c : cases) {
+        const QString target = data.file(QString::fromLatin1(c.file));
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::copy(notesFile, target));
+        QFile before(target);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        data.restart();
+
+        ScriptedMessages messages;
+        messages.expect(MsgKind::Error, QStringLiteral("The file %1 holds the %2 table, not the %3 table. It was not "
+                                                       "opened, and nothing in it was changed. Restore the file from "
+                                                       "a backup.")
+                                            .arg(data.connection().dataFolder() + QString::fromLatin1(c.file),
+                                                 QString::fromLatin1(c.holds), QString::fromLatin1(c.expected)));
+        Table t(&data.connection());
+        EXPECT_FALSE(c.open(t)) << c.file;
+        EXPECT_FALSE(t.isOpen()) << c.file;
+        messages.verify();
+        QFile after(target);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes) << c.file;
+        EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList({QStringLiteral("*.damaged*")}), QStringList())
+            << c.file;
+    }
 }
 
 TEST(OpenTableFile, FileInAnotherLetterCaseIsFoundAndUsed)
