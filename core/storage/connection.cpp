@@ -15,6 +15,7 @@ void Connection::setDataFolder(const QString& folder)
 {
     m_dataFolder = withTrailingSlash(folder);
     m_handles.clear();
+    m_visited.clear();
 }
 
 void Connection::setProgramFolder(const QString& folder) { m_programFolder = withTrailingSlash(folder); }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace qvr {
 
@@ -41,12 +42,17 @@ public:
     // still hold the handle keep it until they close.
     void release(const QString& path);
 
+    // True the first time it is asked about a folder (a file's folder, absolute), for work
+    // done once per folder and connection.
+    bool firstVisit(const QString& folder) { return !std::exchange(m_visited[folder], true); }
+
 private:
     QString m_dataFolder;
     QString m_programFolder;
     // Handles stay open for the connection's life: an idle handle holds no lock, and
     // reopening a file would repeat its structure check.
     QHash<QString, std::shared_ptr<SqliteDb>> m_handles;
+    QHash<QString, bool> m_visited;
 };
 
 } // namespace qvr

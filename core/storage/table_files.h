@@ -48,11 +48,21 @@ bool OpenAnsiCAS02(Table& t);
 bool OpenAnsiLQ02(Table& t);
 bool OpenDBLocked(Table& t);
 
+// What became of a file found not readable as a table file at all.
+struct DamagedFileReport {
+    bool found = false;    // the file was found so damaged
+    bool replaced = false; // a new file took its place
+    QString keptAs;        // where the damaged file is now
+    qint64 recovered = 0;  // rows read from it into the new file
+};
+
 // Rebuilds the file at `path` from the catalogue: rows copied without reading any index,
 // indexes built afresh, the result written back into the same file under an exclusive
 // lock (so other handles on it stay valid). A file that is not readable as a table at
-// all is moved aside to "<name>.damaged" and replaced by its template. Returns false,
-// with a reason, when the file stays as it was.
-bool RebuildTableFile(const QString& path, const QString& templatePath, QString* error);
+// all is replaced by a copy of its template holding every row that can still be read of
+// it, and kept beside it as "<name>.damaged-<date and time>" (`damaged` tells). Returns
+// false, with a reason, when the file stays as it was.
+bool RebuildTableFile(const QString& path, const QString& templatePath, QString* error,
+                      DamagedFileReport* damaged = nullptr);
 
 } // namespace qvr

@@ -1,6 +1,9 @@
 #include "core/storage/transaction.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace qvr {
 
@@ -34,6 +37,17 @@ void Transaction::begin(const std::vector<Table*>& tables)
         m_tables.clear();
         return;
     }
+    // The write locks are taken file by file in this order. Two commands that took them in
+    // their callers' orders could each hold one file and wait for the other's until both
+    // time out, so every command takes them in one order: the file names within the data
+    // folder, which every workstation sees alike whatever its mount point.
+    const QDir dataFolder(tables.front()->m_connection ? tables.front()->m_connection->dataFolder() : QString());
+    std::vector<std::pair<QString, QString>> keyed;
+    for (const QString& f : files)
+        keyed.emplace_back(dataFolder.relativeFilePath(f).toLower(), f);
+    std::sort(keyed.begin(), keyed.end());
+    for (size_t i = 0; i < files.size(); ++i)
+        files[i] = keyed[i].second;
     if (files.size() == 1) {
         // One file: its shared handle carries the transaction, and every table of this
         // process on that file sees the changes.
@@ -121,11 +135,9 @@ BatchTransaction::BatchTransaction(std::vector<Table*> tables, int maxRows, int 
     m_clock.start();
 }
 
-BatchTransaction::~BatchTransaction()
-{
-    if (m_tx && m_tx->isActive())
-        m_tx->commit();
-}
+// Like Transaction, what was not committed is rolled back: a loop left by an error or an
+// early return must not commit the half-done group it stopped in.
+BatchTransaction::~BatchTransaction() = default;
 
 bool BatchTransaction::step()
 {

@@ -43,7 +43,8 @@ private:
 
 // Groups the posts of a long loop (imports, merges, moves) into short transactions,
 // so other workstations see progress within moments and a crash loses at most the
-// open group, never a committed row.
+// open group, never a committed row. The last group is committed by finish(); without
+// it the open group is rolled back.
 class BatchTransaction {
 public:
     BatchTransaction(std::vector<Table*> tables, int maxRows = 300, int maxMs = 250);

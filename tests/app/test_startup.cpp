@@ -150,6 +150,41 @@ TEST(Startup, SingleAdministratorStartsWithoutDialog)
         << "in-use row released at exit";
 }
 
+// A users file of which nothing can be read any more ends the start with a message: its
+// template in its place would let anyone in as the administrator without signing in.
+TEST(Startup, UnreadableUsersFileStopsTheStartInsteadOfDroppingTheSignIn)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    const QString users = data.file(QStringLiteral("users.adt"));
+    {
+        Table t(&data.connection());
+        ASSERT_TRUE(OpenUsers(t));
+    }
+    QByteArray junk(3 * 4096, '\0');
+    for (qsizetype i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919 + 13) % 251);
+    {
+        QFile f(users);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(junk);
+    }
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Error,
+                    QStringLiteral("The file %1 is damaged, and none of its users could be read. It was "
+                                   "left as it is rather than replaced by a new file, so that nobody "
+                                   "gets in without signing in: restore the file from a backup.")
+                        .arg(data.connection().dataFolder() + QStringLiteral("users.adt")));
+    ProgramRun run(program.path(), data.path());
+    EXPECT_TRUE(OpenFailed);
+    EXPECT_FALSE(run.form->isVisible());
+    EXPECT_FALSE(run.form->session().isActive()) << "nobody signed in";
+    messages.verify();
+    QFile f(users);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), junk);
+}
+
 TEST(Startup, SettingsWrittenAtExitAndReadBack)
 {
     ProgramFolder program;

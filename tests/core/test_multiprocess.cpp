@@ -7,6 +7,8 @@
 #include "support/child_process.h"
 #include "support/data_folder.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,61 @@ const bool regPostForever = registerChild("post-forever", [](const QStringList& 
         } else {
             std::printf("%d\n", i);
         }
+        std::fflush(stdout);
+    }
+});
+
+// One transaction over the accounts and the notes, the files listed in the order given
+// ("accounts-first" or "notes-first"): a row in each, then commit.
+const bool regTwoFileCommand = registerChild("two-file-command", [](const QStringList& args) {
+    Connection conn = childConnection(args);
+    Table accounts(&conn), notes(&conn);
+    accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    if (!OpenGroupTable(accounts, GroupTable::Accounts, 5) || !OpenGroupTable(notes, GroupTable::Notes, 5))
+        return 1;
+    const std::vector<Table*> order = args.value(1) == u"notes-first" ? std::vector<Table*>{&notes, &accounts}
+                                                                      : std::vector<Table*>{&accounts, &notes};
+    sayReady();
+    Transaction tx(order);
+    if (!tx.isActive())
+        return 2;
+    for (Table* t : {&accounts, &notes}) {
+        if (!t->append())
+            return 3;
+        (*t)["ACTGRPORD"].setValue(5.0);
+        (*t)["ACTNUMBER"].setValue(args.value(1));
+        if (!t->post())
+            return 3;
+    }
+    return tx.commit() ? 0 : 4;
+});
+
+// Two-file commands until killed, reporting each commit on stdout. The tables are opened
+// as they are, without what opening a table file does first, so that what the kills leave
+// behind piles up.
+const bool regTwoFileForever = registerChild("two-file-forever", [](const QStringList& args) {
+    Connection conn = childConnection(args);
+    Table accounts(&conn), notes(&conn);
+    accounts.setTableName(QStringLiteral("Accounts.ADT"));
+    notes.setTableName(QStringLiteral("Notes.ADT"));
+    if (!accounts.open() || !notes.open())
+        return 1;
+    for (int i = 1;; ++i) {
+        Transaction tx({&accounts, &notes});
+        if (!tx.isActive())
+            return 2;
+        for (Table* t : {&accounts, &notes}) {
+            if (!t->append())
+                return 3;
+            (*t)["ACTGRPORD"].setValue(6.0);
+            (*t)["ACTNUMBER"].setValue(QStringLiteral("K%1").arg(i));
+            if (!t->post())
+                return 3;
+        }
+        if (!tx.commit())
+            return 4;
+        std::printf("%d\n", i);
         std::fflush(stdout);
     }
 });
@@ -227,3 +284,101 @@ TEST_P(KilledMidPosts, LeavesAnIntactFileWithEveryCommittedRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, KilledMidPosts, ::testing::Values("single", "batched"));
+
+// Two commands over the same two files, listed in opposite orders, meet while a third
+// holds one of the files: whichever gets it first, neither may end up holding one file
+// while waiting for the other.
+TEST(Workstations, CommandsListingFilesInOppositeOrdersDoNotDeadlock)
+{
+    TestDataFolder data;
+    Table accounts(&data.connection()), notes(&data.connection());
+    accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    ASSERT_TRUE(OpenGroupTable(accounts, GroupTable::Accounts, 5));
+    ASSERT_TRUE(OpenGroupTable(notes, GroupTable::Notes, 5));
+    accounts.close();
+    for (int round = 0; round < 3; ++round) {
+        auto gate = std::make_unique<Transaction>(std::vector<Table*>{&notes});
+        ASSERT_TRUE(gate->isActive());
+        QElapsedTimer clock;
+        clock.start();
+        std::unique_ptr<QProcess> a(
+            startChild(QStringLiteral("two-file-command"), {data.path(), QStringLiteral("accounts-first")}));
+        QByteArray line;
+        ASSERT_TRUE(waitForLine(a.get(), &line));
+        QThread::msleep(400); // a holds what it could take and waits for the notes
+        std::unique_ptr<QProcess> b(
+            startChild(QStringLiteral("two-file-command"), {data.path(), QStringLiteral("notes-first")}));
+        ASSERT_TRUE(waitForLine(b.get(), &line));
+        QThread::msleep(40);
+        gate.reset(); // both wait for the notes now; b, the later one, usually gets them first
+        ASSERT_TRUE(a->waitForFinished(30000));
+        ASSERT_TRUE(b->waitForFinished(30000));
+        EXPECT_EQ(a->exitCode(), 0) << "round " << round;
+        EXPECT_EQ(b->exitCode(), 0) << "round " << round;
+        EXPECT_LT(clock.elapsed(), 6000) << "round " << round << ": neither waited out the busy timeout";
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("Accounts.ADT")),
+                       QStringLiteral("SELECT count(*) FROM Accounts WHERE ACTGRPORD = 5"))
+                  .toInt(),
+              6);
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("Notes.ADT")),
+                       QStringLiteral("SELECT count(*) FROM Notes WHERE ACTGRPORD = 5"))
+                  .toInt(),
+              6);
+}
+
+// Super-journals of two-file commits cut short by a kill are removed when the files are next
+// opened, once no commit can still need them; the files hold whole commands only.
+TEST(Workstations, KilledTwoFileCommitsLeaveNoSuperJournalsBehind)
+{
+    TestDataFolder data;
+    {
+        Table accounts(&data.connection()), notes(&data.connection());
+        ASSERT_TRUE(OpenAccountGroups(accounts)); // the data folder's other files are of no concern
+        accounts.close();
+        accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
+        notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+        ASSERT_TRUE(OpenGroupTable(accounts, GroupTable::Accounts, 6));
+        ASSERT_TRUE(OpenGroupTable(notes, GroupTable::Notes, 6));
+    }
+    const QStringList superJournals{QStringLiteral("*-mj*")};
+    int kills = 0;
+    for (; kills < 40 && QDir(data.path()).entryList(superJournals, QDir::Files).size() < 3; ++kills) {
+        std::unique_ptr<QProcess> child(startChild(QStringLiteral("two-file-forever"), {data.path()}));
+        QByteArray line;
+        ASSERT_TRUE(waitForLine(child.get(), &line));
+        QThread::msleep(kills * 7 % 50); // somewhere in the next commit, its fsyncs take that long
+        killHard(child.get());
+    }
+    const auto superJournalCount = [&] { return QDir(data.path()).entryList(superJournals, QDir::Files).size(); };
+    ASSERT_GT(superJournalCount(), 0) << "no kill in " << kills << " fell into a commit";
+    {
+        // While a command of another workstation holds the first file, none is touched.
+        Connection other(data.path(), QStringLiteral(QVR_PROGRAM_DIR));
+        Table holder(&other);
+        holder.setTableName(QStringLiteral("Accounts.ADT"));
+        ASSERT_TRUE(holder.open());
+        Transaction busy({&holder});
+        ASSERT_TRUE(busy.isActive());
+        const qsizetype before = superJournalCount();
+        data.restart();
+        Table groups(&data.connection());
+        ASSERT_TRUE(OpenAccountGroups(groups));
+        EXPECT_EQ(superJournalCount(), before);
+    }
+
+    data.restart();
+    Table accounts(&data.connection()), notes(&data.connection());
+    accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    ASSERT_TRUE(OpenGroupTable(accounts, GroupTable::Accounts, 6));
+    ASSERT_TRUE(OpenGroupTable(notes, GroupTable::Notes, 6));
+    EXPECT_EQ(QDir(data.path()).entryList(superJournals, QDir::Files), QStringList());
+    EXPECT_EQ(accounts.recordCount(), notes.recordCount()) << "every command whole in both files";
+    for (const char* file : {"Accounts.ADT", "Notes.ADT"})
+        EXPECT_EQ(sqlValue(data.file(QString::fromLatin1(file)), QStringLiteral("PRAGMA integrity_check")).toString(),
+                  QStringLiteral("ok"));
+}

@@ -263,6 +263,31 @@ TEST_F(AccountsTest, TransactionOverSeveralFilesIsAllOrNothing)
     EXPECT_EQ(sqlValue(notesFile, QStringLiteral("SELECT count(*) FROM Notes")).toInt(), 1);
 }
 
+// A loop that stops without finishing its batch (an error, an early return) keeps the
+// groups it committed and nothing of the open one, as a crash would.
+TEST_F(AccountsTest, UnfinishedBatchKeepsOnlyItsCommittedGroups)
+{
+    Table notes(&data.connection());
+    notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    ASSERT_TRUE(OpenGroupTable(notes, GroupTable::Notes, 9));
+    accounts.setRange({9.0}, {9.0});
+    {
+        BatchTransaction batch({&accounts, &notes}, 3, 1 << 30);
+        for (int i = 0; i < 7; ++i) {
+            for (Table* t : {&accounts, &notes}) {
+                ASSERT_TRUE(t->append());
+                (*t)["ACTGRPORD"].setValue(9.0);
+                (*t)["ACTNUMBER"].setValue(QStringLiteral("B%1").arg(i));
+                ASSERT_TRUE(t->post()) << t->lastError().toStdString();
+            }
+            ASSERT_TRUE(batch.step());
+        }
+    }
+    EXPECT_EQ(accounts.recordCount(), 6);
+    EXPECT_EQ(notes.recordCount(), 6);
+    EXPECT_FALSE(accounts.findKey({9.0, QStringLiteral("B6")}));
+}
+
 TEST(TableOrder, DescendingKeysAndAutoIncrement)
 {
     TestDataFolder data;
