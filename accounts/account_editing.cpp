@@ -55,6 +55,14 @@ QString policyField(int policy, const char* suffix)
     return QStringLiteral("POLICY%1%2").arg(policy).arg(QLatin1String(suffix));
 }
 
+// Opens `row` on the file of `table`, without its range and filter, and puts it on the row
+// `rowId`. False when the row is not there or the file could not be read.
+bool openRowById(Table& row, const Table& table, qint64 rowId)
+{
+    row.setTableName(table.tableName());
+    return rowId != 0 && row.open() && row.locateRowId(rowId);
+}
+
 AssignmentNoteSender& assignmentSender()
 {
     static AssignmentNoteSender sender;
@@ -337,6 +345,19 @@ bool NotifyAssignment(const QString& previousUser, const QString& newUser, const
         return false;
     return assignmentSender()(newUser, QString::fromLatin1(kAssignmentNoteDescription), AssignmentNoteText(accountNo),
                               accountNo);
+}
+
+void RecordAccountSaved(const Table& accounts, qint64 rowId, bool accountChanged, const AccountSnapshot& before,
+                        const QString& userAtOpen, const AccountSnapshotFn& snapshot)
+{
+    Table saved(accounts.connection());
+    if (!openRowById(saved, accounts, rowId))
+        return;
+    if (accountChanged) {
+        WriteAuditTrail(AuditEvent::RecordChanged, saved["ACTNUMBER"].asString(), QString(), before,
+                        snapshot ? snapshot(saved) : AccountRowSnapshot(saved));
+    }
+    NotifyAssignment(userAtOpen, saved["USER"].asString(), saved["ACTNUMBER"].asString());
 }
 
 // ---------------------------------------------------------------------------------------

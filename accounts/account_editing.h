@@ -109,6 +109,9 @@ bool StageCustomFields(Table& fields, double group, const QString& number, const
 // fields; this one serves callers that have none.
 AccountSnapshot AccountRowSnapshot(Table& accounts);
 
+// The audit snapshot of the account row on which the given cursor stands.
+using AccountSnapshotFn = std::function<AccountSnapshot(const Table& account)>;
+
 // Sends a staff note: recipient, description, text and the account's number. The sender,
 // group and date are the session's.
 using AssignmentNoteSender = std::function<bool(const QString& toUser, const QString& description, const QString& text,
@@ -121,6 +124,15 @@ inline constexpr const char* kAssignmentNoteDescription = "A Patient Account has
 QString AssignmentNoteText(const QString& accountNo);
 // Sends the note to `newUser` when the account's user changed to a user; true when sent.
 bool NotifyAssignment(const QString& previousUser, const QString& newUser, const QString& accountNo);
+
+// What follows a saved edit of the account row `rowId` of `accounts`' file: "Record
+// Changed" measured from `before` (when the account row itself changed), and the note to
+// the user newly assigned since `userAtOpen`. Both read the row as saved, by its row id
+// and on a cursor of their own: `accounts` may stand on another row by then, the saved one
+// having left its range or filter (reassigned away from "Your Accounts", made inactive in
+// "Active Accounts"). `snapshot` empty: AccountRowSnapshot.
+void RecordAccountSaved(const Table& accounts, qint64 rowId, bool accountChanged, const AccountSnapshot& before,
+                        const QString& userAtOpen, const AccountSnapshotFn& snapshot);
 
 // ---------------------------------------------------------------------------------------
 // Notes and attachments of an account

@@ -140,7 +140,7 @@ struct EditFixture : ::testing::Test {
     std::unique_ptr<TFrmAccounts> window(const QString& number)
     {
         EXPECT_TRUE(goTo(number));
-        auto w = std::make_unique<TFrmAccounts>(accounts, std::function<AccountSnapshot()>(), AccountSnapshot());
+        auto w = std::make_unique<TFrmAccounts>(accounts, AccountSnapshotFn(), AccountSnapshot());
         EXPECT_TRUE(w->tablesOpen());
         return w;
     }
