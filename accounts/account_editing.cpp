@@ -377,6 +377,73 @@ QString DeleteNoteQuestion(const QString& description)
     return QStringLiteral("Delete Note titled, ") + description + u'?';
 }
 
+NoteSave SaveNoteWithFollowUp(Table& notes, const Table& accounts, qint64 accountRow, const QDate& seenFollowUp,
+                              const QDate& followUp)
+{
+    NoteSave out;
+    const auto failed = [&out](const QString& text) {
+        out.result = NoteSaveResult::Failed;
+        out.error = text;
+        return out;
+    };
+    if (followUp == seenFollowUp) {
+        if (!notes.post())
+            return failed(notes.lastError());
+        out.result = NoteSaveResult::Saved;
+        return out;
+    }
+    Table account(accounts.connection());
+    account.setTableName(accounts.tableName());
+    if (!account.open())
+        return failed(account.lastError());
+    // Kept to start the note again should the commit fail after the note's post.
+    QVariantList note;
+    for (int i = 0; i < notes.fieldCount(); ++i)
+        note.append(notes.value(i));
+    Transaction tx{&notes, &account};
+    if (!tx.isActive())
+        return failed(tx.error());
+    if (!account.locateRowId(accountRow)) {
+        if (!account.lastError().isEmpty())
+            return failed(account.lastError());
+        out.result = NoteSaveResult::AccountGone;
+        return out;
+    }
+    const QDate found = account["FUDATE"].asDate();
+    if (found != seenFollowUp && found != followUp) {
+        out.result = NoteSaveResult::FollowUpChanged;
+        out.foundFollowUp = found;
+        return out;
+    }
+    Table* failedTable = nullptr;
+    if (found != followUp && !(account.edit() && account["FUDATE"].setValue(followUp) && account.post()))
+        failedTable = &account;
+    else if (!notes.post())
+        failedTable = &notes;
+    if (!failedTable && tx.commit()) {
+        out.result = NoteSaveResult::Saved;
+        return out;
+    }
+    out = failed(failedTable ? failedTable->lastError() : tx.error());
+    tx.rollback();
+    if (notes.state() == Table::State::Browse && notes.append()) {
+        for (int i = 0; i < note.size(); ++i)
+            notes.setValue(i, note[i]);
+    }
+    return out;
+}
+
+QString FollowUpChangedMessage(const QDate& theirs, const QDate& yours)
+{
+    const auto text = [](const QDate& d) {
+        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QStringLiteral("no date");
+    };
+    return QStringLiteral("The follow-up date of this account was changed to ") + text(theirs) +
+           QStringLiteral(" at another workstation while the note was open.  Nothing has been saved yet: press OK "
+                          "again to save the note and set the follow-up date to ") +
+           text(yours) + QStringLiteral(", or change the date first.");
+}
+
 bool BeginAttachment(Table& links, double group, const QString& accountNo)
 {
     if (!links.append())

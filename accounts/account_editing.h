@@ -142,6 +142,26 @@ bool BeginNote(Table& notes, double group, const QString& accountNo);
 // "Delete Note titled, " + NOTEDESC + "?"
 QString DeleteNoteQuestion(const QString& description);
 
+enum class NoteSaveResult { Saved, FollowUpChanged, AccountGone, Failed };
+struct NoteSave {
+    NoteSaveResult result = NoteSaveResult::Failed;
+    QDate foundFollowUp; // FollowUpChanged: the date another workstation set
+    QString error;       // Failed: the storage error
+};
+// Posts the note (insert state) of the account row `accountRow` of `accounts`' file and,
+// when `followUp` differs from `seenFollowUp` (the account's date when the note was begun),
+// sets the account's follow-up date: both in one transaction, or neither. The account is
+// read afresh in it, by its row id: what other workstations changed meanwhile is kept, and
+// only a follow-up date changed there to another date is a conflict. Then nothing is saved
+// and `foundFollowUp` holds their date; saving again with it as `seenFollowUp` puts
+// `followUp` over it. Whenever nothing was saved the note is still in insert state.
+NoteSave SaveNoteWithFollowUp(Table& notes, const Table& accounts, qint64 accountRow, const QDate& seenFollowUp,
+                              const QDate& followUp);
+QString FollowUpChangedMessage(const QDate& theirs, const QDate& yours);
+inline constexpr const char* kNoteAccountGone =
+    "This account was deleted at another workstation while the note was open, so the note cannot be saved with it.  "
+    "Copy its text before you cancel if you want to keep it.";
+
 // Starts an attachment (insert state): added today by the signed-in user.
 bool BeginAttachment(Table& links, double group, const QString& accountNo);
 // "Delete Link titled, " + DESC + "?"
