@@ -55,6 +55,14 @@ QString policyField(int policy, const char* suffix)
     return QStringLiteral("POLICY%1%2").arg(policy).arg(QLatin1String(suffix));
 }
 
+// Opens `row` on the file of `table`, without its range and filter, and puts it on the row
+// `rowId`. False when the row is not there or the file could not be read.
+bool openRowById(Table& row, const Table& table, qint64 rowId)
+{
+    row.setTableName(table.tableName());
+    return rowId != 0 && row.open() && row.locateRowId(rowId);
+}
+
 AssignmentNoteSender& assignmentSender()
 {
     static AssignmentNoteSender sender;
@@ -339,6 +347,19 @@ bool NotifyAssignment(const QString& previousUser, const QString& newUser, const
                               accountNo);
 }
 
+void RecordAccountSaved(const Table& accounts, qint64 rowId, bool accountChanged, const AccountSnapshot& before,
+                        const QString& userAtOpen, const AccountSnapshotFn& snapshot)
+{
+    Table saved(accounts.connection());
+    if (!openRowById(saved, accounts, rowId))
+        return;
+    if (accountChanged) {
+        WriteAuditTrail(AuditEvent::RecordChanged, saved["ACTNUMBER"].asString(), QString(), before,
+                        snapshot ? snapshot(saved) : AccountRowSnapshot(saved));
+    }
+    NotifyAssignment(userAtOpen, saved["USER"].asString(), saved["ACTNUMBER"].asString());
+}
+
 // ---------------------------------------------------------------------------------------
 
 bool BeginNote(Table& notes, double group, const QString& accountNo)
@@ -354,6 +375,73 @@ bool BeginNote(Table& notes, double group, const QString& accountNo)
 QString DeleteNoteQuestion(const QString& description)
 {
     return QStringLiteral("Delete Note titled, ") + description + u'?';
+}
+
+NoteSave SaveNoteWithFollowUp(Table& notes, const Table& accounts, qint64 accountRow, const QDate& seenFollowUp,
+                              const QDate& followUp)
+{
+    NoteSave out;
+    const auto failed = [&out](const QString& text) {
+        out.result = NoteSaveResult::Failed;
+        out.error = text;
+        return out;
+    };
+    if (followUp == seenFollowUp) {
+        if (!notes.post())
+            return failed(notes.lastError());
+        out.result = NoteSaveResult::Saved;
+        return out;
+    }
+    Table account(accounts.connection());
+    account.setTableName(accounts.tableName());
+    if (!account.open())
+        return failed(account.lastError());
+    // Kept to start the note again should the commit fail after the note's post.
+    QVariantList note;
+    for (int i = 0; i < notes.fieldCount(); ++i)
+        note.append(notes.value(i));
+    Transaction tx{&notes, &account};
+    if (!tx.isActive())
+        return failed(tx.error());
+    if (!account.locateRowId(accountRow)) {
+        if (!account.lastError().isEmpty())
+            return failed(account.lastError());
+        out.result = NoteSaveResult::AccountGone;
+        return out;
+    }
+    const QDate found = account["FUDATE"].asDate();
+    if (found != seenFollowUp && found != followUp) {
+        out.result = NoteSaveResult::FollowUpChanged;
+        out.foundFollowUp = found;
+        return out;
+    }
+    Table* failedTable = nullptr;
+    if (found != followUp && !(account.edit() && account["FUDATE"].setValue(followUp) && account.post()))
+        failedTable = &account;
+    else if (!notes.post())
+        failedTable = &notes;
+    if (!failedTable && tx.commit()) {
+        out.result = NoteSaveResult::Saved;
+        return out;
+    }
+    out = failed(failedTable ? failedTable->lastError() : tx.error());
+    tx.rollback();
+    if (notes.state() == Table::State::Browse && notes.append()) {
+        for (int i = 0; i < note.size(); ++i)
+            notes.setValue(i, note[i]);
+    }
+    return out;
+}
+
+QString FollowUpChangedMessage(const QDate& theirs, const QDate& yours)
+{
+    const auto text = [](const QDate& d) {
+        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QStringLiteral("no date");
+    };
+    return QStringLiteral("The follow-up date of this account was changed to ") + text(theirs) +
+           QStringLiteral(" at another workstation while the note was open.  Nothing has been saved yet: press OK "
+                          "again to save the note and set the follow-up date to ") +
+           text(yours) + QStringLiteral(", or change the date first.");
 }
 
 bool BeginAttachment(Table& links, double group, const QString& accountNo)

@@ -109,6 +109,9 @@ bool StageCustomFields(Table& fields, double group, const QString& number, const
 // fields; this one serves callers that have none.
 AccountSnapshot AccountRowSnapshot(Table& accounts);
 
+// The audit snapshot of the account row on which the given cursor stands.
+using AccountSnapshotFn = std::function<AccountSnapshot(const Table& account)>;
+
 // Sends a staff note: recipient, description, text and the account's number. The sender,
 // group and date are the session's.
 using AssignmentNoteSender = std::function<bool(const QString& toUser, const QString& description, const QString& text,
@@ -122,6 +125,15 @@ QString AssignmentNoteText(const QString& accountNo);
 // Sends the note to `newUser` when the account's user changed to a user; true when sent.
 bool NotifyAssignment(const QString& previousUser, const QString& newUser, const QString& accountNo);
 
+// What follows a saved edit of the account row `rowId` of `accounts`' file: "Record
+// Changed" measured from `before` (when the account row itself changed), and the note to
+// the user newly assigned since `userAtOpen`. Both read the row as saved, by its row id
+// and on a cursor of their own: `accounts` may stand on another row by then, the saved one
+// having left its range or filter (reassigned away from "Your Accounts", made inactive in
+// "Active Accounts"). `snapshot` empty: AccountRowSnapshot.
+void RecordAccountSaved(const Table& accounts, qint64 rowId, bool accountChanged, const AccountSnapshot& before,
+                        const QString& userAtOpen, const AccountSnapshotFn& snapshot);
+
 // ---------------------------------------------------------------------------------------
 // Notes and attachments of an account
 
@@ -129,6 +141,26 @@ bool NotifyAssignment(const QString& previousUser, const QString& newUser, const
 bool BeginNote(Table& notes, double group, const QString& accountNo);
 // "Delete Note titled, " + NOTEDESC + "?"
 QString DeleteNoteQuestion(const QString& description);
+
+enum class NoteSaveResult { Saved, FollowUpChanged, AccountGone, Failed };
+struct NoteSave {
+    NoteSaveResult result = NoteSaveResult::Failed;
+    QDate foundFollowUp; // FollowUpChanged: the date another workstation set
+    QString error;       // Failed: the storage error
+};
+// Posts the note (insert state) of the account row `accountRow` of `accounts`' file and,
+// when `followUp` differs from `seenFollowUp` (the account's date when the note was begun),
+// sets the account's follow-up date: both in one transaction, or neither. The account is
+// read afresh in it, by its row id: what other workstations changed meanwhile is kept, and
+// only a follow-up date changed there to another date is a conflict. Then nothing is saved
+// and `foundFollowUp` holds their date; saving again with it as `seenFollowUp` puts
+// `followUp` over it. Whenever nothing was saved the note is still in insert state.
+NoteSave SaveNoteWithFollowUp(Table& notes, const Table& accounts, qint64 accountRow, const QDate& seenFollowUp,
+                              const QDate& followUp);
+QString FollowUpChangedMessage(const QDate& theirs, const QDate& yours);
+inline constexpr const char* kNoteAccountGone =
+    "This account was deleted at another workstation while the note was open, so the note cannot be saved with it.  "
+    "Copy its text before you cancel if you want to keep it.";
 
 // Starts an attachment (insert state): added today by the signed-in user.
 bool BeginAttachment(Table& links, double group, const QString& accountNo);

@@ -536,7 +536,7 @@ void TFrmPatientCenter::EditAccount(EditAccountPage page)
     if (m_failed || m_account.isEmpty())
         return;
     RunEditAccount(
-        m_account, page, [this] { return TakeAccountSnapshot(m_account, m_lookups); }, this, m_snapshot);
+        m_account, page, [this](const Table& row) { return TakeAccountSnapshot(row, m_lookups); }, this, m_snapshot);
     // Notes and attachments were saved by their own dialogs whatever the window's answer.
     FormActivate();
 }
@@ -545,7 +545,8 @@ void TFrmPatientCenter::NewAccount()
 {
     if (m_failed || !m_account.isOpen())
         return;
-    if (RunNewAccount(m_account, [this] { return TakeAccountSnapshot(m_account, m_lookups); }, this))
+    if (RunNewAccount(
+            m_account, [this](const Table& row) { return TakeAccountSnapshot(row, m_lookups); }, this))
         FormActivate();
 }
 

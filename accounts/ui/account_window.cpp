@@ -132,8 +132,7 @@ QString AddTypedPayer(Table& payers, const QString& typed, QWidget* parent)
 
 // ---------------------------------------------------------------------------------------
 
-TFrmAccounts::TFrmAccounts(Table& accounts, std::function<AccountSnapshot()> snapshot, AccountSnapshot before,
-                           QWidget* parent)
+TFrmAccounts::TFrmAccounts(Table& accounts, AccountSnapshotFn snapshot, AccountSnapshot before, QWidget* parent)
     : TQVRDialog(parent), m_accounts(accounts), m_snapshot(std::move(snapshot)), m_before(std::move(before)),
       TblNotes(accounts.connection()), TblLinks(accounts.connection()), TblFields(accounts.connection()),
       TblCarriers(accounts.connection()), TblCarrierList(accounts.connection())
@@ -152,7 +151,7 @@ TFrmAccounts::TFrmAccounts(Table& accounts, std::function<AccountSnapshot()> sna
     m_group = m_accounts["ACTGRPORD"].asFloat();
     m_number = m_accounts["ACTNUMBER"].asString();
     if (m_before.isEmpty())
-        m_before = m_snapshot ? m_snapshot() : AccountRowSnapshot(m_accounts);
+        m_before = m_snapshot ? m_snapshot(m_accounts) : AccountRowSnapshot(m_accounts);
 
     openTables();
 
@@ -996,15 +995,13 @@ void TFrmAccounts::BtnOKClick()
             error(problem);
             return;
         }
-        m_accounts.refresh();
     } else {
         cancelEdits();
     }
-    if (accountChanged) {
-        WriteAuditTrail(AuditEvent::RecordChanged, m_number, QString(), m_before,
-                        m_snapshot ? m_snapshot() : AccountRowSnapshot(m_accounts));
-    }
-    NotifyAssignment(m_userAtOpen, m_accounts["USER"].asString(), m_number);
+    // The list's refresh may move the cursor off the saved row, which its view no longer shows.
+    const qint64 saved = m_accounts.rowId();
+    m_accounts.refresh();
+    RecordAccountSaved(m_accounts, saved, accountChanged, m_before, m_userAtOpen, m_snapshot);
     m_finished = true;
     accept();
 }
@@ -1275,8 +1272,8 @@ void TFrmAccounts::restoreGridLayouts()
 
 // ---------------------------------------------------------------------------------------
 
-bool RunEditAccount(Table& accounts, EditAccountPage page, const std::function<AccountSnapshot()>& snapshot,
-                    QWidget* parent, const AccountSnapshot& before)
+bool RunEditAccount(Table& accounts, EditAccountPage page, const AccountSnapshotFn& snapshot, QWidget* parent,
+                    const AccountSnapshot& before)
 {
     if (!accounts.isOpen() || accounts.isEmpty())
         return false;

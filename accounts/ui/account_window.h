@@ -42,10 +42,10 @@ enum class EditAccountPage {
 class TFrmAccounts : public TQVRDialog {
     Q_OBJECT
 public:
-    // `snapshot` gives the audit snapshot of `accounts`' current row (fields as text with
-    // their labels); `before` is the snapshot the change is measured against, taken here
-    // when empty.
-    TFrmAccounts(qvr::Table& accounts, std::function<qvr::AccountSnapshot()> snapshot, qvr::AccountSnapshot before,
+    // `snapshot` gives the audit snapshot of an account row (fields as text with their
+    // labels); `before` is the snapshot the change is measured against, taken here when
+    // empty.
+    TFrmAccounts(qvr::Table& accounts, qvr::AccountSnapshotFn snapshot, qvr::AccountSnapshot before,
                  QWidget* parent = nullptr);
     ~TFrmAccounts() override;
 
@@ -103,7 +103,7 @@ private:
     void restoreGridLayouts();
 
     qvr::Table& m_accounts;
-    std::function<qvr::AccountSnapshot()> m_snapshot;
+    qvr::AccountSnapshotFn m_snapshot;
     qvr::AccountSnapshot m_before;
     double m_group = 0;
     QString m_number;
@@ -192,10 +192,10 @@ private:
 };
 
 // Opens Edit Account modally on the account on which `accounts` stands, on the given page.
-// `snapshot` gives the audit snapshot of `accounts`' current row (empty: the row's own
-// fields); `before` is what the change is measured against (empty: taken at opening).
-// OK saves the account and, when something changed, writes "Record Changed"; when the
-// assigned user changed, the new user is sent a note. True when closed with OK. Notes and
-// attachments may have changed either way, so callers refresh their detail lists.
-bool RunEditAccount(qvr::Table& accounts, EditAccountPage page, const std::function<qvr::AccountSnapshot()>& snapshot,
-                    QWidget* parent, const qvr::AccountSnapshot& before = {});
+// `snapshot` gives the audit snapshot of an account row (empty: the row's own fields);
+// `before` is what the change is measured against (empty: taken at opening). OK saves the
+// account and, when something changed, writes "Record Changed"; when the assigned user
+// changed, the new user is sent a note. True when closed with OK. Notes and attachments may
+// have changed either way, so callers refresh their detail lists.
+bool RunEditAccount(qvr::Table& accounts, EditAccountPage page, const qvr::AccountSnapshotFn& snapshot, QWidget* parent,
+                    const qvr::AccountSnapshot& before = {});

@@ -97,7 +97,7 @@ void TFrmNewAccount::BtnOKClick()
     accept();
 }
 
-bool RunNewAccount(Table& accounts, const std::function<AccountSnapshot()>& snapshot, QWidget* parent)
+bool RunNewAccount(Table& accounts, const AccountSnapshotFn& snapshot, QWidget* parent)
 {
     Table shadow(accounts.connection());
     shadow.setIndexName(QStringLiteral("ORDACTNUMBER"));

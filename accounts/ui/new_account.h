@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/audit_trail.h"
+#include "accounts/account_editing.h"
 #include "core/storage/table.h"
 #include "ui/qvr_dialog.h"
 
@@ -35,6 +35,6 @@ private:
 // patient"). Asks for the name and number until they are accepted or the dialog is
 // cancelled, adds the account with its custom-field row in the open account group, moves
 // `accounts` to it when its filter shows it, and opens Edit Account on it. `snapshot`
-// gives the audit snapshot of `accounts`' current row (see RunEditAccount). True when an
+// gives the audit snapshot of an account row (see RunEditAccount). True when an
 // account was added.
-bool RunNewAccount(qvr::Table& accounts, const std::function<qvr::AccountSnapshot()>& snapshot, QWidget* parent);
+bool RunNewAccount(qvr::Table& accounts, const qvr::AccountSnapshotFn& snapshot, QWidget* parent);

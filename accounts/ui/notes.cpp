@@ -82,7 +82,10 @@ void TFrmNotes::BtnOKClick()
         m_notes["NOTEDESC"].setValue(EdNoteDesc->text());
         m_notes["DATE"].setValue(EdNoteDate->value());
         m_notes["NOTE"].setValue(QString::fromUtf8(EdNote->rtf()));
-        if (!m_notes.post()) {
+        if (m_saver) {
+            if (!m_saver(EdFollowUp->value()))
+                return;
+        } else if (!m_notes.post()) {
             error(m_notes.lastError());
             return;
         }
@@ -115,15 +118,30 @@ bool RunNewNote(Table& accounts, QWidget* parent)
         error(notes.lastError());
         return false;
     }
-    const QDate before = accounts["FUDATE"].asDate();
-    QDate followUp = before;
-    if (!RunNoteDialog(notes, &followUp, parent))
-        return false;
-    if (followUp != before) {
-        if (!accounts.edit() || !accounts["FUDATE"].setValue(followUp) || !accounts.post()) {
-            error(accounts.lastError());
-            accounts.cancel();
+    const qint64 accountRow = accounts.rowId();
+    QDate seen = accounts["FUDATE"].asDate();
+    TFrmNotes dialog(notes, seen, parent);
+    dialog.setSaver([&](const QDate& followUp) {
+        const NoteSave saved = SaveNoteWithFollowUp(notes, accounts, accountRow, seen, followUp);
+        switch (saved.result) {
+        case NoteSaveResult::Saved:
+            return true;
+        case NoteSaveResult::FollowUpChanged:
+            warn(FollowUpChangedMessage(saved.foundFollowUp, followUp));
+            seen = saved.foundFollowUp;
+            return false;
+        case NoteSaveResult::AccountGone:
+            error(QString::fromLatin1(kNoteAccountGone));
+            return false;
+        case NoteSaveResult::Failed:
+            break;
         }
+        error(saved.error);
+        return false;
+    });
+    if (dialog.exec() != QDialog::Accepted) {
+        notes.cancel();
+        return false;
     }
     return true;
 }

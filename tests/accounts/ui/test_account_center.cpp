@@ -414,3 +414,66 @@ TEST_F(CenterFixture, EditAccountAndNewNoteFromTheList)
     newNote->trigger();
     EXPECT_EQ(noteRows(), 1);
 }
+
+// An edit that takes the account out of the view: the list moves on to another account,
+// but the audit record and the note to the new user are about the account saved.
+TEST_F(CenterFixture, EditThatLeavesTheViewIsRecordedForTheSavedAccount)
+{
+    Hipaa.AuditTrailOn = true;
+    seedAccounts();
+    struct Sent {
+        QString to, account;
+    };
+    QList<Sent> sent;
+    SetAssignmentNoteSender([&sent](const QString& to, const QString&, const QString&, const QString& account) {
+        sent.append({to, account});
+        return true;
+    });
+    const struct {
+        int view;
+        int row;
+        const char* number;
+        std::function<void(QWidget*)> change;
+        QString recorded;
+        const char* notedTo;
+    } cases[] = {
+        // Your Accounts (user 001: 1001, 1003), its last account reassigned.
+        {2, 1, "1003",
+         [](QWidget* w) {
+             auto* user = w->findChild<QComboBox*>(QStringLiteral("CmBxUser"));
+             user->setCurrentIndex(user->findData(QStringLiteral("002")));
+         },
+         QStringLiteral("User:[001] Changed to [002]\r\nAssigned User:[Jane Smith] Changed to [Bob O'Neil \"Bobby\"]"),
+         "002"},
+        // Active Accounts, an account in the middle made inactive.
+        {1, 1, "1002", [](QWidget* w) { w->findChild<QCheckBox*>(QStringLiteral("CkBxActive"))->setChecked(false); },
+         QStringLiteral("Active:[True] Changed to [False]"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        sent.clear();
+        open();
+        chooseView(c.view);
+        gotoRow(c.row);
+        ASSERT_EQ(currentNumber(), QLatin1String(c.number));
+        const qint64 audits = auditRows();
+        onModal(QStringLiteral("FrmAccounts"), [&](QWidget* w) {
+            c.change(w);
+            w->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+        });
+        window->EditAccount(EditAccountPage::AccountInformation);
+        EXPECT_FALSE(listed().contains(QLatin1String(c.number))) << "the account has left the view";
+        ASSERT_EQ(auditRows(), audits + 1);
+        Table& audit = *dm->TblAuditTrail;
+        ASSERT_TRUE(audit.last());
+        EXPECT_EQ(audit["TRDESC"].asString(), QStringLiteral("Record Changed"));
+        EXPECT_EQ(audit["TRACCOUNT"].asString(), QLatin1String(c.number));
+        EXPECT_EQ(audit["TRDESCL"].asString().toStdString(), c.recorded.toStdString());
+        ASSERT_EQ(sent.size(), c.notedTo ? 1 : 0);
+        if (c.notedTo) {
+            EXPECT_EQ(sent[0].to, QLatin1String(c.notedTo));
+            EXPECT_EQ(sent[0].account, QLatin1String(c.number));
+        }
+    }
+    SetAssignmentNoteSender({});
+}

@@ -140,7 +140,7 @@ struct EditFixture : ::testing::Test {
     std::unique_ptr<TFrmAccounts> window(const QString& number)
     {
         EXPECT_TRUE(goTo(number));
-        auto w = std::make_unique<TFrmAccounts>(accounts, std::function<AccountSnapshot()>(), AccountSnapshot());
+        auto w = std::make_unique<TFrmAccounts>(accounts, AccountSnapshotFn(), AccountSnapshot());
         EXPECT_TRUE(w->tablesOpen());
         return w;
     }
@@ -569,6 +569,82 @@ TEST_F(EditFixture, NewNoteFromTheAccountCenter)
               1);
     EXPECT_EQ(notes(QStringLiteral("1")), 1);
     EXPECT_EQ(account(QStringLiteral("A-100"), "FUDATE").toString(), QStringLiteral("2026-03-16"));
+}
+
+// The account changes at another workstation while New Note is open: their change stays
+// beside the note and its follow-up date; a follow-up date changed there is told before
+// anything is saved, and OK again saves both over it.
+TEST_F(EditFixture, NewNoteWhileTheAccountChangesElsewhere)
+{
+    addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"), {{"FUDATE", QDate(2026, 3, 1)}});
+    ASSERT_TRUE(goTo(QStringLiteral("A-100")));
+    const auto elsewhere = [this](const char* field, const QVariant& value) {
+        Table other(&data.connection());
+        other.setIndexName(QStringLiteral("ORDACTNUMBER"));
+        ASSERT_TRUE(OpenGroupTable(other, GroupTable::Accounts, 1));
+        ASSERT_TRUE(other.findKey({1, QStringLiteral("A-100")}));
+        if (!field) {
+            ASSERT_TRUE(other.deleteRecord());
+            return;
+        }
+        ASSERT_TRUE(other.edit() && other[field].setValue(value) && other.post());
+    };
+    const auto write = [](QWidget* d, const QString& description, const QDate& followUp) {
+        d->findChild<QLineEdit*>(QStringLiteral("EdNoteDesc"))->setText(description);
+        d->findChild<DatePicker*>(QStringLiteral("EdFollowUp"))->setValue(followUp);
+        d->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    };
+    const auto notes = [this] { return count("Notes.ADT", "Notes", QStringLiteral("ACTNUMBER = 'A-100'")); };
+    const auto followUp = [this] { return account(QStringLiteral("A-100"), "FUDATE").toString(); };
+
+    onModal(QStringLiteral("FrmNotes"), [&](QWidget* d) {
+        elsewhere("STATTYPE", 4);
+        write(d, QStringLiteral("Called payer"), QDate(2026, 3, 16));
+    });
+    EXPECT_TRUE(RunNewNote(accounts, nullptr));
+    EXPECT_EQ(notes(), 1);
+    EXPECT_EQ(followUp(), QStringLiteral("2026-03-16"));
+    EXPECT_EQ(account(QStringLiteral("A-100"), "STATTYPE").toInt(), 4);
+
+    accounts.refresh();
+    messages.expect(MsgKind::Warning,
+                    QStringLiteral("The follow-up date of this account was changed to 03/20/2026 at another "
+                                   "workstation while the note was open.  Nothing has been saved yet: press OK again "
+                                   "to save the note and set the follow-up date to 03/25/2026, or change the date "
+                                   "first."));
+    bool stayed = false;
+    qint64 notesMeanwhile = -1;
+    QString followUpMeanwhile;
+    onModal(QStringLiteral("FrmNotes"), [&](QWidget* d) {
+        elsewhere("FUDATE", QDate(2026, 3, 20));
+        write(d, QStringLiteral("Sent appeal"), QDate(2026, 3, 25));
+        stayed = d->isVisible();
+        notesMeanwhile = notes();
+        followUpMeanwhile = followUp();
+        d->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    EXPECT_TRUE(RunNewNote(accounts, nullptr));
+    messages.verify();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(notesMeanwhile, 1);
+    EXPECT_EQ(followUpMeanwhile, QStringLiteral("2026-03-20"));
+    EXPECT_EQ(notes(), 2);
+    EXPECT_EQ(count("Notes.ADT", "Notes", QStringLiteral("NOTEDESC = 'Sent appeal'")), 1);
+    EXPECT_EQ(followUp(), QStringLiteral("2026-03-25"));
+
+    // Deleted there: told, and the dialog stays until cancelled.
+    accounts.refresh();
+    messages.expect(MsgKind::Error, QString::fromLatin1(kNoteAccountGone));
+    onModal(QStringLiteral("FrmNotes"), [&](QWidget* d) {
+        elsewhere(nullptr, {});
+        write(d, QStringLiteral("Too late"), QDate(2026, 4, 1));
+        stayed = d->isVisible();
+        d->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
+    });
+    EXPECT_FALSE(RunNewNote(accounts, nullptr));
+    messages.verify();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(notes(), 2);
 }
 
 TEST_F(EditFixture, DeletingANoteNeedsTheLevelOfNumberTwelve)
