@@ -5,6 +5,10 @@
 #include "core/storage/table_files.h"
 #include "core/storage/transaction.h"
 
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+
 #include <array>
 #include <memory>
 
@@ -12,9 +16,12 @@ namespace qvr {
 
 namespace {
 
-// Rows per DELETE while a group goes: large enough to be quick, small enough that the
-// status window moves on a group of a few hundred thousand accounts.
-constexpr qint64 kDeleteBatch = 5000;
+// Rows per DELETE of the rows left over when a group's accounts are gone.
+constexpr qint64 kDeleteBatch = 2000;
+// Accounts per transaction while a group goes: the first batch, and the most.
+constexpr int kFirstDeleteBatch = 50;
+constexpr int kMaxDeleteBatch = 5000;
+constexpr unsigned long kDeletePauseMs = 50;
 
 QString describe(const QString& prefix, const QString& reason)
 {
@@ -156,11 +163,21 @@ DeleteGroupResult DeleteAccountGroup(Connection& connection, const QString& name
             *message = refusal;
         return DeleteGroupResult::Refused;
     }
+    qint64 accountsDeleted = 0;
+    bool changed = false;
     const auto failed = [&](const QString& reason) {
-        if (message)
-            *message = describe(QStringLiteral("The Account Group ") + name.trimmed() +
-                                    QStringLiteral(" was not deleted, and nothing of it was changed."),
-                                reason);
+        if (message) {
+            const QString head =
+                changed
+                    ? QStringLiteral("The Account Group %1 was only partly deleted: %2 of its accounts were deleted "
+                                     "with all their records, and the others were kept. Delete the group again to "
+                                     "finish.")
+                          .arg(name.trimmed())
+                          .arg(accountsDeleted)
+                    : QStringLiteral("The Account Group ") + name.trimmed() +
+                          QStringLiteral(" was not deleted, and nothing of it was changed.");
+            *message = describe(head, reason);
+        }
         return DeleteGroupResult::Failed;
     };
 
@@ -172,57 +189,153 @@ DeleteGroupResult DeleteAccountGroup(Connection& connection, const QString& name
         return failed(QStringLiteral("There is no Account Group of that name."));
     const double number = groups["ACTGRPORD"].asFloat();
 
-    // Details first and the accounts last, the order in which the rows hang together.
+    // The account's own details by its number, its claim detail by its claim number.
     static const struct {
         GroupTable which;
         const char* index;
-    } kScoped[] = {
-        {GroupTable::Fields, "ORDACTNUMBER"},     {GroupTable::Letters, "ORDACTNUMBER"},
-        {GroupTable::Links, "ORDACTNUMBER"},      {GroupTable::Notes, "ORDACTNUMBER"},
-        {GroupTable::Services, "ORDCLAIMNUMBER"}, {GroupTable::AdjSvc, "ORDCLAIMNUMBER"},
-        {GroupTable::AdjClaim, "ORDCLAIMNUMBER"}, {GroupTable::Accounts, "ORDACTNUMBER"},
+        bool byClaim;
+    } kDetails[] = {
+        {GroupTable::Fields, "ORDACTNUMBER", false},    {GroupTable::Letters, "ORDACTNUMBER", false},
+        {GroupTable::Links, "ORDACTNUMBER", false},     {GroupTable::Notes, "ORDACTNUMBER", false},
+        {GroupTable::Services, "ORDCLAIMNUMBER", true}, {GroupTable::AdjSvc, "ORDCLAIMNUMBER", true},
+        {GroupTable::AdjClaim, "ORDCLAIMNUMBER", true},
     };
-    std::vector<std::unique_ptr<Table>> scoped;
-    std::vector<Table*> all{&groups};
-    for (const auto& s : kScoped) {
+    Table accounts(&connection);
+    accounts.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    if (!OpenGroupTable(accounts, GroupTable::Accounts, number))
+        return failed(QString());
+    std::vector<std::unique_ptr<Table>> details;
+    std::vector<Table*> all{&groups, &accounts};
+    for (const auto& d : kDetails) {
         auto t = std::make_unique<Table>(&connection);
-        t->setIndexName(QString::fromLatin1(s.index));
-        if (!OpenGroupTable(*t, s.which, number))
+        t->setIndexName(QString::fromLatin1(d.index));
+        if (!OpenGroupTable(*t, d.which, number))
             return failed(QString());
         all.push_back(t.get());
-        scoped.push_back(std::move(t));
+        details.push_back(std::move(t));
     }
+    const int actNumber = accounts.fieldIndex("ACTNUMBER");
+    const int claimNumber = accounts.fieldIndex("CLAIMNUMBER");
 
-    Transaction tx(all);
-    if (!tx.isActive())
-        return failed(tx.error());
-    // Another workstation may have deleted or renamed it since it was looked up.
-    if (!groups.findKey({name}) || groups["ACTGRPORD"].asFloat() != number)
-        return failed(QStringLiteral("There is no Account Group of that name."));
-    qint64 total = 0;
-    for (const auto& t : scoped)
+    qint64 total = accounts.recordCount();
+    for (const auto& t : details)
         total += t->recordCount();
     qint64 done = 0;
-    if (progress)
-        progress(0);
-    for (const auto& t : scoped) {
+    const auto report = [&](int percent) {
+        if (progress)
+            progress(percent);
+    };
+    const auto advance = [&](qint64 rows) {
+        done += rows;
+        report(total > 0 ? int(qMin<qint64>(99, done * 100 / total)) : 0);
+    };
+    // Every short transaction makes sure the group is still the one looked up: another
+    // workstation may have deleted or renamed it meanwhile.
+    const auto sameGroup = [&] { return groups.findKey({name}) && groups["ACTGRPORD"].asFloat() == number; };
+    // Between transactions the files are left free for long enough that a save waiting at
+    // another workstation (which retries about every tenth of a second) gets its turn.
+    const auto letOthersIn = [] { QThread::msleep(kDeletePauseMs); };
+    report(0);
+
+    // The accounts a batch at a time, each with all its rows, so that the write locks are
+    // held for a moment only and a crash part-way leaves every account whole or gone. The
+    // batch grows or shrinks to take between half a second and a second and a half: a
+    // commit over all these files costs a good part of that, whatever the batch.
+    int batch = kFirstDeleteBatch;
+    for (;;) {
+        QElapsedTimer clock;
+        clock.start();
+        Transaction tx(all);
+        if (!tx.isActive())
+            return failed(tx.error());
+        if (!sameGroup())
+            return failed(QStringLiteral("There is no Account Group of that name."));
+        std::vector<Table::Row> rows;
+        if (!accounts.setRange({number}, {number}) || !accounts.readRows(nullptr, true, 0, batch, &rows))
+            return failed(accounts.lastError());
+        if (rows.empty())
+            break;
+        const QString first = rows.front().values[actNumber].toString();
+        const QString last = rows.back().values[actNumber].toString();
+        QSet<QString> claims;
+        for (const Table::Row& r : rows) {
+            const QString claim = r.values[claimNumber].toString();
+            if (!claim.trimmed().isEmpty())
+                claims.insert(claim);
+        }
+        qint64 rowsGone = 0;
+        for (size_t i = 0; i < details.size(); ++i) {
+            Table& t = *details[i];
+            QList<std::pair<QString, QString>> ranges{{first, last}};
+            if (kDetails[i].byClaim) {
+                ranges.clear();
+                for (const QString& claim : std::as_const(claims))
+                    ranges.append({claim, claim});
+            }
+            for (const auto& [from, to] : std::as_const(ranges)) {
+                if (!t.setRange({number, from}, {number, to}))
+                    return failed(t.lastError());
+                const qint64 n = t.deleteAll();
+                if (n < 0)
+                    return failed(t.lastError());
+                rowsGone += n;
+            }
+        }
+        if (!accounts.setRange({number, first}, {number, last}))
+            return failed(accounts.lastError());
+        const qint64 gone = accounts.deleteAll();
+        if (gone <= 0)
+            return failed(accounts.lastError());
+        if (!tx.commit())
+            return failed(tx.error());
+        changed = true;
+        accountsDeleted += gone;
+        advance(rowsGone + gone);
+        const qint64 ms = clock.elapsed();
+        batch = ms < 500 ? qMin(batch * 2, kMaxDeleteBatch) : ms > 1500 ? qMax(batch / 2, 1) : batch;
+        letOthersIn();
+    }
+
+    // What is left of the group in the detail files belongs to no account.
+    for (const auto& t : details) {
         for (;;) {
+            Transaction tx({t.get()});
+            if (!tx.isActive())
+                return failed(tx.error());
+            if (!t->setRange({number}, {number}))
+                return failed(t->lastError());
             const qint64 n = t->deleteAll(kDeleteBatch);
             if (n < 0)
                 return failed(t->lastError());
             if (n == 0)
                 break;
-            done += n;
-            if (progress && total > 0)
-                progress(int(qMin<qint64>(100, done * 100 / total)));
+            if (!tx.commit())
+                return failed(tx.error());
+            changed = true;
+            advance(n);
+            letOthersIn();
         }
     }
-    if (!groups.deleteRecord())
-        return failed(groups.lastError());
-    if (!tx.commit())
-        return failed(tx.error());
-    if (progress)
-        progress(100);
+
+    // The group row last, with whatever was added to the group meanwhile.
+    {
+        Transaction tx(all);
+        if (!tx.isActive())
+            return failed(tx.error());
+        if (!sameGroup())
+            return failed(QStringLiteral("There is no Account Group of that name."));
+        for (Table* t : all) {
+            if (t == &groups)
+                continue;
+            if (!t->setRange({number}, {number}) || t->deleteAll() < 0)
+                return failed(t->lastError());
+        }
+        if (!groups.deleteRecord())
+            return failed(groups.lastError());
+        if (!tx.commit())
+            return failed(tx.error());
+    }
+    report(100);
 
     if (CurrentGroupNo == number) {
         CurrentGroupName.clear();

@@ -53,10 +53,14 @@ enum class DeleteGroupResult { Deleted, Refused, Failed };
 
 // Deletes the group `name`: every row whose ACTGRPORD is the group's number in the eight
 // group-scoped tables (accounts, custom fields, letters, notes, attachments, services,
-// adjudicated services and claims), then the group row, in one transaction. The audit
-// trail keeps its rows. Rows are removed a few thousand per statement, and `progress`
-// hears after each batch. When the deleted group is the open one, the open group is
-// cleared. On Refused or Failed `message` is the text to show and nothing was changed.
+// adjudicated services and claims), then the group row. The audit trail keeps its rows.
+// The accounts go a batch at a time, each batch with all their rows in one short
+// transaction, so that other workstations can save in between; then the rows that belong
+// to no account; the group row goes last. An error or a crash part-way leaves every
+// account whole or gone, and deleting the group again finishes the job. `progress` hears
+// between the transactions. When the deleted group is the open one, the open group is
+// cleared. On Refused or Failed `message` is the text to show; it says whether accounts
+// were deleted before the failure.
 DeleteGroupResult DeleteAccountGroup(Connection& connection, const QString& name, const GroupOpenCheck& isOpen,
                                      const ProgressCallback& progress = {}, QString* message = nullptr);
 

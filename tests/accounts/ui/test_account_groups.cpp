@@ -13,14 +13,19 @@
 #include "core/data_module.h"
 #include "core/helpers/date_helpers.h"
 #include "core/process_state.h"
+#include "support/child_process.h"
 #include "support/scripted_messages.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace qvr;
 using namespace qvr::test;
@@ -77,7 +82,56 @@ struct GroupsFixture : ::testing::Test {
                         QStringLiteral("SELECT COUNT(*) FROM PatientTracking"))
             .toLongLong();
     }
+
+    // Accounts S0000.. of the Sample group, each with its rows in every detail file under
+    // claim C0000...
+    void addSampleAccounts(int n)
+    {
+        RowWriter rows(data.connection());
+        for (int i = 0; i < n; ++i)
+            rows.accountWithRows(3, QStringLiteral("S%1").arg(i, 4, 10, QChar(u'0')),
+                                 QStringLiteral("C%1").arg(i, 4, 10, QChar(u'0')));
+    }
+
+    // The Sample accounts left, by number without its letter, and for each file how many
+    // rows each of them has there ("0003:2,0007:2"): every account whole or gone means
+    // each file shows the accounts left with the counts an account is written with.
+    void expectWholeAccounts()
+    {
+        const auto counts = [&](const ScopedFile& f) {
+            const QString key = QString::fromLatin1(f.byClaim ? "CLAIMNUMBER" : "ACTNUMBER");
+            return sqlValue(data.file(QString::fromLatin1(f.file)),
+                            QStringLiteral("SELECT coalesce(group_concat(k || ':' || n, ','), '') FROM (SELECT "
+                                           "substr(%1, 2) k, count(*) n FROM %2 WHERE ACTGRPORD = 3 AND %1 <> "
+                                           "'[Default Account]' GROUP BY 1 ORDER BY 1)")
+                                .arg(key, QString::fromLatin1(f.table)))
+                .toString();
+        };
+        const QString accountsLeft = counts(kScopedFiles[0]);
+        for (const ScopedFile& f : kScopedFiles) {
+            const int each = f.which == GroupTable::Letters || f.which == GroupTable::Services ? 2 : 1;
+            QString expected = accountsLeft;
+            expected.replace(QStringLiteral(":1"), QStringLiteral(":%1").arg(each));
+            EXPECT_EQ(counts(f), expected) << f.file;
+        }
+    }
 };
+
+// Deletes the group named, reporting each step of progress on stdout and taking its time
+// over each, until killed.
+const bool regDeleteGroup = registerChild("delete-group", [](const QStringList& args) {
+    Connection connection(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
+    QString message;
+    const auto result = DeleteAccountGroup(
+        connection, args.value(1), {},
+        [](int percent) {
+            std::printf("%d\n", percent);
+            std::fflush(stdout);
+            QThread::msleep(100);
+        },
+        &message);
+    return result == DeleteGroupResult::Deleted ? 0 : 1;
+});
 
 } // namespace
 
@@ -297,6 +351,103 @@ TEST_F(GroupsFixture, DeleteFailingPartWayChangesNothing)
         << message.toStdString();
     EXPECT_EQ(snapshotRows(data), before);
     EXPECT_EQ(groupCount(), 3);
+}
+
+// A large group goes a batch of accounts at a time: between the batches another workstation
+// saves at once instead of waiting for the whole delete.
+TEST_F(GroupsFixture, DeleteLetsOtherWorkstationsSaveAsItGoes)
+{
+    addSampleAccounts(250);
+    Connection other(data.path(), QStringLiteral(QVR_PROGRAM_DIR));
+    Table elsewhere(&other);
+    elsewhere.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    ASSERT_TRUE(OpenGroupTable(elsewhere, GroupTable::Accounts, 1));
+    int saves = 0;
+    qint64 slowest = 0;
+    bool saved = true;
+    QString message;
+    const auto result = DeleteAccountGroup(
+        data.connection(), QStringLiteral("Sample"), {},
+        [&](int percent) {
+            if (percent >= 100 || !saved)
+                return;
+            QElapsedTimer timer;
+            timer.start();
+            saved = elsewhere.append() && elsewhere["ACTGRPORD"].setValue(1.0) &&
+                    elsewhere["ACTNUMBER"].setValue(QStringLiteral("W%1").arg(saves)) && elsewhere.post();
+            slowest = qMax(slowest, timer.elapsed());
+            ++saves;
+        },
+        &message);
+    ASSERT_EQ(result, DeleteGroupResult::Deleted) << message.toStdString();
+    EXPECT_TRUE(saved) << elsewhere.lastError().toStdString();
+    EXPECT_GE(saves, 3) << "the delete went in several steps";
+    EXPECT_LT(slowest, 1000) << "no save waited for the delete";
+    EXPECT_EQ(countRows(data, kScopedFiles[0], QStringLiteral("ACTNUMBER LIKE 'W%'")), saves);
+    for (const ScopedFile& f : kScopedFiles)
+        EXPECT_EQ(countRows(data, f, QStringLiteral("ACTGRPORD = 3")), 0) << f.file;
+    EXPECT_EQ(groupNumbers(), QStringLiteral("1,2"));
+}
+
+// An error after some batches keeps the accounts not yet deleted whole, says how far the
+// delete got, and deleting again finishes the job.
+TEST_F(GroupsFixture, DeleteFailingAfterSomeBatchesKeepsWholeAccountsAndCanBeFinished)
+{
+    addSampleAccounts(250);
+    const QString accounts = data.file(QStringLiteral("Accounts.ADT"));
+    ASSERT_TRUE(sqlExec(accounts, QStringLiteral("CREATE TRIGGER fail_delete BEFORE DELETE ON Accounts "
+                                                 "WHEN old.ACTNUMBER = 'S0200' "
+                                                 "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END")));
+    QString message;
+    EXPECT_EQ(DeleteAccountGroup(data.connection(), QStringLiteral("Sample"), {}, {}, &message),
+              DeleteGroupResult::Failed);
+    const qint64 left = countRows(data, kScopedFiles[0], QStringLiteral("ACTGRPORD = 3 AND ACTNUMBER LIKE 'S%'"));
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, 250);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The Account Group Sample was only partly deleted: %1 of its "
+                                                  "accounts were deleted with all their records, and the others were "
+                                                  "kept. Delete the group again to finish.")
+                                       .arg(250 - left)))
+        << message.toStdString();
+    expectWholeAccounts();
+    EXPECT_EQ(groupCount(), 3) << "the group row goes last";
+
+    ASSERT_TRUE(sqlExec(accounts, QStringLiteral("DROP TRIGGER fail_delete")));
+    ASSERT_EQ(DeleteAccountGroup(data.connection(), QStringLiteral("Sample"), {}, {}, &message),
+              DeleteGroupResult::Deleted)
+        << message.toStdString();
+    for (const ScopedFile& f : kScopedFiles)
+        EXPECT_EQ(countRows(data, f, QStringLiteral("ACTGRPORD = 3")), 0) << f.file;
+    EXPECT_EQ(groupNumbers(), QStringLiteral("1,2"));
+}
+
+// A workstation killed in the middle of deleting a group leaves every account whole or gone.
+TEST_F(GroupsFixture, DeleteKilledPartWayLeavesWholeAccounts)
+{
+    addSampleAccounts(250);
+    std::unique_ptr<QProcess> child(
+        startChild(QStringLiteral("delete-group"), {data.path(), QStringLiteral("Sample")}));
+    int percent = 0;
+    while (percent == 0 && child->waitForReadyRead(20000)) {
+        while (child->canReadLine())
+            percent = qMax(percent, child->readLine().trimmed().toInt());
+    }
+    ASSERT_GT(percent, 0);
+    ASSERT_LT(percent, 100);
+    child->kill();
+    child->waitForFinished();
+
+    const qint64 left = countRows(data, kScopedFiles[0], QStringLiteral("ACTGRPORD = 3 AND ACTNUMBER LIKE 'S%'"));
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, 250);
+    expectWholeAccounts();
+    data.restart();
+    QString message;
+    ASSERT_EQ(DeleteAccountGroup(data.connection(), QStringLiteral("Sample"), {}, {}, &message),
+              DeleteGroupResult::Deleted)
+        << message.toStdString();
+    for (const ScopedFile& f : kScopedFiles)
+        EXPECT_EQ(countRows(data, f, QStringLiteral("ACTGRPORD = 3")), 0) << f.file;
 }
 
 // ---------------------------------------------------------------------------------
