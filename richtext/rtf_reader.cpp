@@ -427,8 +427,9 @@ QString hyperlinkTarget(const QString& instruction)
     if (!bookmark.isEmpty())
         url += u'#' + bookmark;
     // A quote cannot stand in the field that the link is written back into; in an address
-    // it means what %22 means.
+    // it means what %22 means. Control characters (a \u0 in the instruction) mean nothing.
     url.replace(u'"', QStringLiteral("%22"));
+    url.removeIf([](QChar ch) { return ch.unicode() < 0x20 || ch == QChar::ObjectReplacementCharacter; });
     return url;
 }
 

@@ -153,12 +153,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, RtfRoundTrip, ::testing::ValuesIn(kFixtures),
 
 // RTF in which a run's format differs from its paragraph mark's: written and read again,
 // every run keeps its own format and no mark's format leaks into its runs.
-class RtfFormatRoundTrip : public ::testing::TestWithParam<const char*> {};
+class RtfFormatRoundTrip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RtfFormatRoundTrip, RunsKeepTheirOwnFormat)
 {
     QTextDocument original;
-    ASSERT_TRUE(readRtf(GetParam(), original).ok);
+    ASSERT_TRUE(readRtf(QByteArray::fromStdString(GetParam()), original).ok);
     QTextDocument copy;
     ASSERT_TRUE(readRtf(writeRtf(original), copy).ok);
     EXPECT_EQ(test::describeRuns(copy), test::describeRuns(original));
@@ -167,13 +167,21 @@ TEST_P(RtfFormatRoundTrip, RunsKeepTheirOwnFormat)
 
 INSTANTIATE_TEST_SUITE_P(
     MarksAndRuns, RtfFormatRoundTrip,
-    ::testing::Values(R"({\rtf1 Dear Sir,{\b\par}plain note line\par})", R"({\rtf1 \b bold mark {\b0 plain}\par})",
-                      R"({\rtf1 {\i italic}{\ul\strike\super\par}plain{\i\par}})",
-                      R"({\rtf1{\colortbl;\red200\green0\blue0;\red0\green0\blue255;})"
-                      R"(black{\cf1\highlight2\fs40\par}{\cf2 blue}{\ulwave\par}})",
-                      R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}{\f1 DejaVu Serif;}}\f1\fs18 serif{\f0\fs24 sans}\par})",
-                      R"({\rtf1 {\field{\*\fldinst HYPERLINK "https://x.example"}{\fldrslt\ul\cf0 link}}{\b\par}})",
-                      R"({\rtf1\trowd\cellx2000\cellx4000\intbl {\i a}{\b\cell}b\cell\row})"));
+    ::testing::Values<std::string>(
+        R"({\rtf1 Dear Sir,{\b\par}plain note line\par})", R"({\rtf1 \b bold mark {\b0 plain}\par})",
+        R"({\rtf1 {\i italic}{\ul\strike\super\par}plain{\i\par}})",
+        R"({\rtf1{\colortbl;\red200\green0\blue0;\red0\green0\blue255;})"
+        R"(black{\cf1\highlight2\fs40\par}{\cf2 blue}{\ulwave\par}})",
+        R"({\rtf1{\fonttbl{\f0 DejaVu Sans;}{\f1 DejaVu Serif;}}\f1\fs18 serif{\f0\fs24 sans}\par})",
+        R"({\rtf1 {\field{\*\fldinst HYPERLINK "https://x.example"}{\fldrslt\ul\cf0 link}}{\b\par}})",
+        R"({\rtf1\trowd\cellx2000\cellx4000\intbl {\i a}{\b\cell}b\cell\row})",
+        // What the fuzzer found: names and link targets that could not be written back.
+        R"({\rtf1{\fonttbl{\f0 [Bold] Sans\u0 \tab;}}\f0 text\par})",
+        R"({\rtf1 {\field{\*\fldinst HYPERLINK "a\u0 b\u10 c"}{\fldrslt link}} {\field)"
+        R"({\*\fldinst HYPERLINK x"y}{\fldrslt q}}\par})",
+        // A long name arrives in one piece and, written back, escape by escape.
+        "{\\rtf1{\\fonttbl{\\f1 " + std::string(250, 'x') + QByteArray("\\'e9").repeated(20).toStdString() +
+            ";}}\\f1 long name\\par}"));
 
 TEST(RtfWriter, EditorDocumentRoundTrips)
 {
