@@ -138,6 +138,35 @@ CreateGroupResult CreateAccountGroup(Connection& connection, const QString& name
     return CreateGroupResult::Created;
 }
 
+double LetterMarginToStore(double stored, double shown, double entered)
+{
+    return entered == shown ? stored : entered;
+}
+
+GroupSaveResult SaveGroupProperties(Table& groups, QString* error)
+{
+    const qint64 row = groups.rowId();
+    if (groups.post())
+        return GroupSaveResult::Saved;
+    const QString failure = groups.lastError();
+    // A post that found the row gone would add it again; a deleted group stays deleted.
+    Table probe(groups.connection());
+    probe.setTableName(groups.tableName());
+    if (probe.open() && !probe.locateRowId(row) && probe.lastError().isEmpty()) {
+        groups.cancel();
+        return GroupSaveResult::Deleted;
+    }
+    if (error)
+        *error = failure;
+    return GroupSaveResult::Failed;
+}
+
+QString GroupDeletedMessage(const QString& name)
+{
+    return QStringLiteral("The Account Group ") + name +
+           QStringLiteral(" was deleted at another workstation.  Your changes were not saved.");
+}
+
 bool IsSystemGroup(const QString& name)
 {
     const QString n = name.trimmed();

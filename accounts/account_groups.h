@@ -64,6 +64,24 @@ enum class DeleteGroupResult { Deleted, Refused, Failed };
 DeleteGroupResult DeleteAccountGroup(Connection& connection, const QString& name, const GroupOpenCheck& isOpen,
                                      const ProgressCallback& progress = {}, QString* message = nullptr);
 
+// Letter margins in Account Group Properties: inches to three places (an eighth is
+// 0.125), up to the letter page's length. A box that still shows what it showed at
+// opening keeps the stored value, whatever its places or size: only a margin the user
+// changed is written.
+inline constexpr int kLetterMarginDecimals = 3;
+inline constexpr double kMaxLetterMargin = 11.0;
+double LetterMarginToStore(double stored, double shown, double entered);
+
+enum class GroupSaveResult { Saved, Deleted, Failed };
+// Posts the group row that `groups` holds in edit state. Deleted: the group is no longer
+// on file (deleted at another workstation) and the edit is cancelled. Failed: `error`
+// says why (a change made elsewhere meanwhile, a lock); the row keeps its edits, and
+// posting again saves them, over the other change where both changed a field.
+GroupSaveResult SaveGroupProperties(Table& groups, QString* error);
+// "The Account Group " + name + " was deleted at another workstation.  Your changes
+// were not saved."
+QString GroupDeletedMessage(const QString& name);
+
 // Process-wide notices about the group list, so that the group tree and any open lists
 // follow a change wherever it was made.
 class AccountGroupNotices : public QObject {

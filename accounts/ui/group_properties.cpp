@@ -1,5 +1,7 @@
 #include "accounts/ui/group_properties.h"
 
+#include "accounts/account_groups.h"
+
 #include "admin/menu_access.h"
 #include "core/services/message_service.h"
 #include "core/storage/table_files.h"
@@ -71,11 +73,13 @@ QDoubleSpinBox* TFrmGroupProperties::marginEdit(const char* name, const char* fi
 {
     auto* box = new QDoubleSpinBox(this);
     box->setObjectName(QString::fromLatin1(name));
-    box->setRange(0, 4);
-    box->setDecimals(2);
+    box->setRange(0, kMaxLetterMargin);
+    box->setDecimals(kLetterMarginDecimals);
     box->setSingleStep(0.05);
-    box->setValue(m_groups[field].asFloat());
+    const double stored = m_groups[field].asFloat();
+    box->setValue(stored);
     box->setMaximumWidth(90);
+    m_margins.append({box, field, stored, box->value()});
     return box;
 }
 
@@ -258,12 +262,22 @@ void TFrmGroupProperties::BtnOKClick()
     put("PHONE", EdPhone->text());
     put("FAX", EdFax->text());
     put("DEFPROVIDE", CkBxDefaultProvider->isChecked());
-    put("MARGINT", EdMarginTop->value());
-    put("MARGINL", EdMarginLeft->value());
-    put("MARGINR", EdMarginRight->value());
-    put("MARGINB", EdMarginBottom->value());
+    for (const Margin& m : m_margins)
+        put(m.field, LetterMarginToStore(m.stored, m.shown, m.box->value()));
     put("DEFLETTER", CkBxDefaultLetter->isChecked());
-    accept();
+    QString problem;
+    switch (SaveGroupProperties(m_groups, &problem)) {
+    case GroupSaveResult::Saved:
+        accept();
+        return;
+    case GroupSaveResult::Deleted:
+        error(GroupDeletedMessage(EdGroupName->text()));
+        reject();
+        return;
+    case GroupSaveResult::Failed:
+        error(problem);
+        return;
+    }
 }
 
 bool RunGroupProperties(Connection& connection, const QString& name, QWidget* parent)
@@ -274,17 +288,19 @@ bool RunGroupProperties(Connection& connection, const QString& name, QWidget* pa
     groups.setIndexName(QStringLiteral("ACTGRPNAME"));
     if (!OpenAccountGroups(groups))
         return false;
-    if (!groups.findKey({name}) || !groups.edit()) {
-        error(QStringLiteral("The Account Group ") + name + QStringLiteral(" no longer exists."));
+    if (!groups.findKey({name})) {
+        // Not found for want of reading it (a lock, a damaged file) is not gone.
+        error(!groups.lastError().isEmpty()
+                  ? groups.lastError()
+                  : QStringLiteral("The Account Group ") + name + QStringLiteral(" no longer exists."));
+        return false;
+    }
+    if (!groups.edit()) {
+        error(groups.lastError());
         return false;
     }
     TFrmGroupProperties dialog(groups, parent);
     if (dialog.exec() != QDialog::Accepted) {
-        groups.cancel();
-        return false;
-    }
-    if (!groups.post()) {
-        error(groups.lastError());
         groups.cancel();
         return false;
     }

@@ -16,7 +16,8 @@ class Table;
 
 // Account Group Properties: the description, the provider address and the letter margins
 // of the group on which the caller's group table stands, in edit state. OK writes the
-// boxes into the row; posting is the caller's.
+// boxes into the row and posts it (SaveGroupProperties); when that fails the dialog stays
+// with its edits, so OK again saves them, unless the group was deleted meanwhile.
 class TFrmGroupProperties : public TQVRDialog {
     Q_OBJECT
 public:
@@ -31,7 +32,16 @@ private:
     QLineEdit* lineEdit(const char* name, const char* field);
     QDoubleSpinBox* marginEdit(const char* name, const char* field);
 
+    // A margin box and the stored value it showed at opening.
+    struct Margin {
+        QDoubleSpinBox* box;
+        const char* field;
+        double stored;
+        double shown;
+    };
+
     qvr::Table& m_groups;
+    QList<Margin> m_margins;
     QLineEdit* EdGroupName;
     QLineEdit* EdDescription;
     QTabWidget* PageControl1;
@@ -59,6 +69,6 @@ private:
 };
 
 // The Properties command of Maintain Account Groups for the group `name`: the access
-// check (menu security number 13), the dialog over a group table of its own, and the post
-// on OK (a failure is shown). True when the group was saved.
+// check (menu security number 13) and the dialog over a group table of its own. True when
+// the group was saved.
 bool RunGroupProperties(qvr::Connection& connection, const QString& name, QWidget* parent);

@@ -17,6 +17,7 @@
 #include "support/scripted_messages.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -582,4 +583,78 @@ TEST_F(GroupsFixture, PropertiesDialogSavesTheGroup)
     EXPECT_FALSE(groups["DEFLETTER"].asBoolean());
     auto* grid = window.findChild<QTableView*>(QStringLiteral("DBGrid1"));
     EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 1).data().toString(), QStringLiteral("Closed appeals"));
+}
+
+// Stored margins stay as they are unless changed; a save that fails keeps the dialog and
+// its edits and says why, and OK again saves them; a group deleted meanwhile is not added
+// back.
+TEST_F(GroupsFixture, PropertiesKeepStoredMarginsAndTheEditsOfAFailedSave)
+{
+    const auto setGroup = [this](const char* field, const QVariant& value) {
+        Table other(&data.connection());
+        other.setIndexName(QStringLiteral("ACTGRPNAME"));
+        ASSERT_TRUE(OpenAccountGroups(other));
+        ASSERT_TRUE(other.findKey({QStringLiteral("Sample")}));
+        ASSERT_TRUE(other.edit() && other[field].setValue(value) && other.post());
+    };
+    const auto stored = [this](const char* field) {
+        return sqlValue(groupsFile(),
+                        QStringLiteral("SELECT %1 FROM AccountGroups WHERE ACTGRPNAME = 'Sample'").arg(field));
+    };
+    const struct {
+        const char* field;
+        const char* box;
+        double value;
+    } margins[] = {{"MARGINT", "EdMarginTop", 4.5},
+                   {"MARGINL", "EdMarginLeft", 0.125},
+                   {"MARGINR", "EdMarginRight", 0.7874},
+                   {"MARGINB", "EdMarginBottom", 1}};
+    for (const auto& m : margins)
+        setGroup(m.field, m.value);
+    TFrmAccountGroups window(data.connection());
+    window.show();
+    window.selectGroup(QStringLiteral("Sample"));
+    auto* properties = window.findChild<QPushButton*>(QStringLiteral("BtnProperties"));
+    const auto child = [](QWidget* d, const char* name) { return d->findChild<QWidget*>(QString::fromLatin1(name)); };
+    const auto ok = [&](QWidget* d) { static_cast<QPushButton*>(child(d, "BtnOK"))->click(); };
+
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Error, QStringLiteral("This record was changed at another workstation while you were "
+                                                   "editing it. Post again to save your changes over theirs, or "
+                                                   "cancel to discard yours."));
+    bool stayed = false;
+    QString meanwhile;
+    onModal(QStringLiteral("FrmGroupProperties"), [&](QWidget* d) {
+        EXPECT_EQ(static_cast<QDoubleSpinBox*>(child(d, "EdMarginTop"))->value(), 4.5);
+        EXPECT_EQ(static_cast<QDoubleSpinBox*>(child(d, "EdMarginLeft"))->value(), 0.125);
+        static_cast<QDoubleSpinBox*>(child(d, "EdMarginBottom"))->setValue(1.25);
+        static_cast<QLineEdit*>(child(d, "EdDescription"))->setText(QStringLiteral("Test accounts"));
+        setGroup("NAME", QStringLiteral("Mercy Hospital")); // at another workstation
+        ok(d);
+        stayed = d->isVisible();
+        meanwhile = stored("ACTGRPDESC").toString();
+        EXPECT_EQ(static_cast<QLineEdit*>(child(d, "EdDescription"))->text(), QStringLiteral("Test accounts"));
+        ok(d);
+    });
+    properties->click();
+    messages.verify();
+    EXPECT_TRUE(stayed);
+    EXPECT_NE(meanwhile, QStringLiteral("Test accounts"));
+    EXPECT_EQ(stored("ACTGRPDESC").toString(), QStringLiteral("Test accounts"));
+    EXPECT_EQ(stored("NAME").toString(), QStringLiteral("Mercy Hospital")) << "left alone here, kept there";
+    for (const auto& m : margins)
+        EXPECT_EQ(stored(m.field).toDouble(), m.field == QLatin1String("MARGINB") ? 1.25 : m.value) << m.field;
+
+    messages.expect(MsgKind::Error, QStringLiteral("The Account Group Sample was deleted at another workstation.  "
+                                                   "Your changes were not saved."));
+    onModal(QStringLiteral("FrmGroupProperties"), [&](QWidget* d) {
+        static_cast<QLineEdit*>(child(d, "EdDescription"))->setText(QStringLiteral("Gone"));
+        ASSERT_TRUE(sqlExec(groupsFile(), QStringLiteral("DELETE FROM AccountGroups WHERE ACTGRPNAME = 'Sample'")));
+        ok(d);
+        stayed = d->isVisible();
+    });
+    properties->click();
+    messages.verify();
+    EXPECT_FALSE(stayed);
+    EXPECT_TRUE(stored("ACTGRPDESC").isNull()) << "not added back";
 }
