@@ -10,6 +10,7 @@
 #include "accounts/ui/open_group.h"
 #include "admin/menu_access.h"
 #include "admin/session_user.h"
+#include "admin/setup_rules.h"
 #include "admin/sign_in.h"
 #include "admin/staff_notes_engine.h"
 #include "admin/ui/carriers.h"
@@ -489,7 +490,7 @@ void TMainFormQVR::FormShow()
     ToolBarMain->show();
     ToolBarMain->setVisible(m_userScreens.Toolbar);
 
-    if (m_global.FirstRun) {
+    if (IsSetupWizardDue(m_global.FirstRun, *dm->TblUsers, SessionUser.UserLevel)) {
         TFrmSetup setup(*dm->TblConfig, *dm->TblUsers, this);
         setup.exec();
         if (OpenFailed) {

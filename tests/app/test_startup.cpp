@@ -1,10 +1,12 @@
 // Start-up and exit of the main window over fresh data folders: locating the data
-// folder, the maintenance lock of another process, the single-administrator start, and
-// the settings written at exit and read back at the next start.
+// folder, the maintenance lock of another process, the single-administrator start, the
+// setup wizard, and the settings written at exit and read back at the next start.
 #include "app/main_form.h"
 #include "app/program_run.h"
 
+#include "admin/passwords.h"
 #include "admin/session_user.h"
+#include "admin/sign_in.h"
 #include "core/data_module.h"
 #include "core/process_state.h"
 #include "core/storage/table_files.h"
@@ -15,11 +17,12 @@
 #include "support/window_test_util.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
-#include <QMdiArea>
-#include <QMenuBar>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -45,6 +48,40 @@ const bool regHoldMaintenance = registerChild("hold-maintenance-lock", [](const 
     QThread::sleep(60);
     return 0;
 });
+
+void addUser(Connection& conn, const QString& no, const QString& name, int level, const QString& password)
+{
+    Table users(&conn);
+    ASSERT_TRUE(OpenUsersTable(users, QStringLiteral("EMPMSNUM")));
+    ASSERT_TRUE(users.append());
+    users["EMPMSNUM"].setValue(no);
+    users["EMPNAME"].setValue(name);
+    users["EMPLEVEL"].setValue(level);
+    users["EMPPASS"].setValue(HashPassword(password));
+    ASSERT_TRUE(users.post());
+}
+
+// Answers the next sign-in dialog as this user.
+void signInAs(const QString& name, const QString& password)
+{
+    onModal(QStringLiteral("FrmLogin"), [name, password](QWidget* login) {
+        auto* user = login->findChild<QComboBox*>(QStringLiteral("LupUser"));
+        user->setCurrentIndex(user->findText(name));
+        login->findChild<QLineEdit*>(QStringLiteral("EdPassword"))->setText(password);
+        login->findChild<QPushButton*>(QStringLiteral("BtnSignIn"))->click();
+    });
+}
+
+// Fills the setup wizard so that it would make a level-10 user "HAX", and finishes it.
+void makeUserWithWizard(QWidget* wizard)
+{
+    wizard->findChild<QLineEdit*>(QStringLiteral("EdInitials"))->setText(QStringLiteral("HAX"));
+    wizard->findChild<QLineEdit*>(QStringLiteral("EdName"))->setText(QStringLiteral("Taken Over"));
+    wizard->findChild<QLineEdit*>(QStringLiteral("EdPassword"))->setText(QStringLiteral("mine"));
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("BtnNext"));
+    next->click();
+    next->click();
+}
 
 } // namespace
 
@@ -281,3 +318,39 @@ TEST(Startup, FirstStartWizardMakesTheAdministrator)
     EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), 2);
     EXPECT_FALSE(QFile::exists(UserSettings::filePath(data.path(), QStringLiteral("JDS"))));
 }
+
+TEST(Startup, LostGlobalSettingsBringNoWizardToAFolderInUse)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    addUser(data.connection(), QStringLiteral("001"), QStringLiteral("Lee Clerk"), 1, QStringLiteral("one"));
+    addUser(data.connection(), QStringLiteral("002"), QStringLiteral("Ada Chief"), 10, QStringLiteral("two"));
+    const struct {
+        QByteArray globalFile; // what is left of QVRGlobal.cfg
+        const char* user;
+        const char* password;
+        int level;
+    } cases[] = {
+        {QByteArray(), "Lee Clerk", "one", 1}, // emptied
+        {QByteArray("\xff\xfe\x01[Scre"), "Ada Chief", "two", 10}, // damaged
+    };
+    for (const auto& c : cases) {
+        QFile global(data.file(QStringLiteral("QVRGlobal.cfg")));
+        ASSERT_TRUE(global.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        global.write(c.globalFile);
+        global.close();
+        ScriptedMessages messages;
+        signInAs(QString::fromLatin1(c.user), QString::fromLatin1(c.password));
+        ProgramRun run(program.path(), data.path(), makeUserWithWizard);
+        ASSERT_FALSE(OpenFailed) << c.user;
+        EXPECT_TRUE(run.form->globalState().FirstRun) << "no first-start date was found";
+        EXPECT_EQ(run.wizards->count(), 0) << c.user;
+        EXPECT_EQ(SessionUser.UserName, QLatin1String(c.user));
+        EXPECT_EQ(SessionUser.UserLevel, c.level);
+        run.form->close();
+        EXPECT_EQ(
+            sqlValue(data.file(QStringLiteral("users.adt")), QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(), 3)
+            << c.user;
+    }
+}
+
