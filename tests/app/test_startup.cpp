@@ -302,6 +302,7 @@ TEST(Startup, FirstStartWizardMakesTheAdministrator)
     ProgramRun run(program.path(), data.path(), [](QWidget* wizard) {
         wizard->findChild<QLineEdit*>(QStringLiteral("EdInitials"))->setText(QStringLiteral("JDS"));
         wizard->findChild<QLineEdit*>(QStringLiteral("EdName"))->setText(QStringLiteral("Jane Smith"));
+        wizard->findChild<QLineEdit*>(QStringLiteral("EdPassword"))->setText(QStringLiteral("Jane1"));
         auto* next = wizard->findChild<QPushButton*>(QStringLiteral("BtnNext"));
         next->click();
         wizard->findChild<QLineEdit*>(QStringLiteral("EdFacility"))->setText(QStringLiteral("Mercy Clinic"));
@@ -317,6 +318,25 @@ TEST(Startup, FirstStartWizardMakesTheAdministrator)
     // The session kept the settings file of the user who signed in.
     EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), 2);
     EXPECT_FALSE(QFile::exists(UserSettings::filePath(data.path(), QStringLiteral("JDS"))));
+
+    // From now on the administrator, still without a password, is refused; Jane signs in.
+    messages.expect(MsgKind::Information,
+                    QStringLiteral("Administrator has access level 10 and no password, and cannot sign in while other "
+                                   "users exist.  Sign in as a level-10 user who has a password and give Administrator "
+                                   "one in File, Administrator Security, Maintain Users, Properties."));
+    onModal(QStringLiteral("FrmLogin"), [](QWidget* login) {
+        login->findChild<QPushButton*>(QStringLiteral("BtnSignIn"))->click(); // Administrator is chosen at first
+        auto* user = login->findChild<QComboBox*>(QStringLiteral("LupUser"));
+        user->setCurrentIndex(user->findText(QStringLiteral("Jane Smith")));
+        login->findChild<QLineEdit*>(QStringLiteral("EdPassword"))->setText(QStringLiteral("jane1"));
+        login->findChild<QPushButton*>(QStringLiteral("BtnSignIn"))->click();
+    });
+    ProgramRun again(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    messages.verify();
+    EXPECT_EQ(again.wizards->count(), 0);
+    EXPECT_EQ(SessionUser.UserNo, QStringLiteral("JDS"));
+    again.form->close();
 }
 
 TEST(Startup, LostGlobalSettingsBringNoWizardToAFolderInUse)
