@@ -237,9 +237,12 @@ void TMainFormQVR::createActions()
 {
     const auto later = false;
     // File
-    command("MnuNewGroup", QStringLiteral("&New Account Group..."), QStringLiteral("8"), [this] { NewGroupClick(); });
+    // Commands that have a Click function make their access check there, so that every way
+    // to them checks: the menu, the toolbar, the tree popup, Open Account Group's New and
+    // the windows reopened at start. The others are checked here.
+    command("MnuNewGroup", QStringLiteral("&New Account Group..."), QString(), [this] { NewGroupClick(); });
     command("MnuOpenGroup", QStringLiteral("&Open Account Group..."), QString(), [this] { OpenGroupClick(); });
-    command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QStringLiteral("8"),
+    command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QString(),
             [this] { MaintainGroupsClick(); });
     command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [] {}, later);
     command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [] {}, later);
@@ -249,7 +252,7 @@ void TMainFormQVR::createActions()
     command("MnuMaintainUsers", QStringLiteral("Maintain Users..."), QString(), [this] { MaintainUsersClick(); });
     command("MnuMenuSecurity", QStringLiteral("Maintain Menu Security..."), QString(), [this] { MenuSecurityClick(); });
     command("MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [] {}, later);
-    command("MnuConfiguration", QStringLiteral("&System Configuration..."), QStringLiteral("1"),
+    command("MnuConfiguration", QStringLiteral("&System Configuration..."), QString(),
             [this] { ConfigurationClick(); });
     command("MnuExit", QStringLiteral("E&xit"), QString(), [this] { close(); });
     // View
@@ -258,12 +261,12 @@ void TMainFormQVR::createActions()
     command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [this] { StaffNotesClick(); });
     command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
     command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
-    command("MnuPayers", QStringLiteral("Payers..."), QStringLiteral("8"), [this] { PayersClick(); });
-    command("MnuDenialTypes", QStringLiteral("Denial Types..."), QStringLiteral("14"), [this] { DenialTypesClick(); });
-    command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QStringLiteral("20"), [this] { PayerGroupsClick(); });
+    command("MnuPayers", QStringLiteral("Payers..."), QString(), [this] { PayersClick(); });
+    command("MnuDenialTypes", QStringLiteral("Denial Types..."), QString(), [this] { DenialTypesClick(); });
+    command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QString(), [this] { PayerGroupsClick(); });
     command("MnuReasonCodes", QStringLiteral("ANSI Reason Codes..."), QStringLiteral("21"), [] {}, later);
     command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QStringLiteral("22"), [] {}, later);
-    command("MnuViewGroups", QStringLiteral("Account Groups..."), QStringLiteral("8"), [this] { MaintainGroupsClick(); });
+    command("MnuViewGroups", QStringLiteral("Account Groups..."), QString(), [this] { MaintainGroupsClick(); });
     QAction* toolbar = command("MnuToolbar", QStringLiteral("&Toolbar"), QString(), [] {});
     toolbar->setCheckable(true);
     toolbar->setChecked(true);
@@ -314,9 +317,8 @@ void TMainFormQVR::createActions()
     addAction(letterFile);
     // Group tree popup
     command("PupOpenGroup", QStringLiteral("&Open Selected Group"), QString(), [this] { OpenSelectedGroupClick(); });
-    command("PupDeleteGroup", QStringLiteral("&Delete Selected Group"), QStringLiteral("8"),
-            [this] { MaintainGroupsClick(); });
-    command("PupMaintainGroups", QStringLiteral("Maintain Account Groups..."), QStringLiteral("8"),
+    command("PupDeleteGroup", QStringLiteral("&Delete Selected Group"), QString(), [this] { MaintainGroupsClick(); });
+    command("PupMaintainGroups", QStringLiteral("Maintain Account Groups..."), QString(),
             [this] { MaintainGroupsClick(); });
 }
 
@@ -696,21 +698,29 @@ void TMainFormQVR::MenuSecurityClick()
 
 void TMainFormQVR::PayersClick()
 {
+    if (!HasMenuAccess(QStringLiteral("8")))
+        return;
     OpenSingleChild(QStringLiteral("FrmCarriers"), [] { return new TFrmCarriers(DM1()->AdsConnection1); });
 }
 
 void TMainFormQVR::DenialTypesClick()
 {
+    if (!HasMenuAccess(QStringLiteral("14")))
+        return;
     OpenSingleChild(QStringLiteral("FrmDenialTypes"), [] { return new TFrmDenialTypes(DM1()->AdsConnection1); });
 }
 
 void TMainFormQVR::PayerGroupsClick()
 {
+    if (!HasMenuAccess(QStringLiteral("20")))
+        return;
     OpenSingleChild(QStringLiteral("FrmPayorGroups"), [] { return new TFrmPayorGroups(DM1()->AdsConnection1); });
 }
 
 QWidget* TMainFormQVR::MaintainGroupsClick()
 {
+    if (!HasMenuAccess(QStringLiteral("8")))
+        return nullptr;
     return OpenSingleChild(QStringLiteral("FrmAccountGroups"),
                            [] { return new TFrmAccountGroups(DM1()->AdsConnection1); });
 }
@@ -754,6 +764,8 @@ void TMainFormQVR::AgenciesClick()
 
 void TMainFormQVR::ConfigurationClick()
 {
+    if (!HasMenuAccess(QStringLiteral("1")))
+        return;
     TFrmOptions options(this);
     options.exec();
 }

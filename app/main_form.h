@@ -71,7 +71,8 @@ public:
 public Q_SLOTS:
     void MaintainUsersClick();
     void MenuSecurityClick();
-    // The access check is the command's; these open or raise the window.
+    // Commands: each makes its own access check first (menu security number), whichever
+    // way it was reached; the guarded ones then open or raise their window.
     void PayersClick();
     void DenialTypesClick();
     void PayerGroupsClick();
