@@ -29,6 +29,7 @@
 #include "core/services/message_service.h"
 #include "core/storage/locks.h"
 #include "core/storage/table_files.h"
+#include "ui/mdi_arrange.h"
 #include "ui/qvr_place.h"
 #include "ui/wait_cursor.h"
 
@@ -282,8 +283,10 @@ void TMainFormQVR::createActions()
     command("TbAccountCenter", QStringLiteral("Account Center"), QString(), [this] { AccountCenterClick(); });
     // Window
     m_windowActions = {
-        command("MnuCascade", QStringLiteral("&Cascade"), QString(), [this] { m_mdi->cascadeSubWindows(); }),
-        command("MnuTile", QStringLiteral("&Tile"), QString(), [this] { m_mdi->tileSubWindows(); }),
+        // Not the platform's own: its Tile grows the main window past the screen when a child's
+        // minimum is larger than a tile, and that size is then saved for the next start.
+        command("MnuCascade", QStringLiteral("&Cascade"), QString(), [this] { CascadeSubWindows(m_mdi); }),
+        command("MnuTile", QStringLiteral("&Tile"), QString(), [this] { TileSubWindows(m_mdi); }),
         command("MnuArrangeIcons", QStringLiteral("&Arrange Icons"), QString(),
                 [this] {
                     // Minimized children line up along the bottom, as icons do.

@@ -1,6 +1,7 @@
 // Start-up and exit of the main window over fresh data folders: locating the data
 // folder, the maintenance lock of another process, the single-administrator start, the
-// setup wizard, and the settings written at exit and read back at the next start.
+// setup wizard, the settings written at exit and read back at the next start, and the
+// main window's size under Tile and Cascade.
 #include "app/main_form.h"
 #include "app/program_run.h"
 
@@ -9,6 +10,7 @@
 #include "admin/sign_in.h"
 #include "core/data_module.h"
 #include "core/process_state.h"
+#include "core/settings/ini_file.h"
 #include "core/storage/table_files.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
@@ -19,11 +21,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolBar>
@@ -374,3 +378,46 @@ TEST(Startup, LostGlobalSettingsBringNoWizardToAFolderInUse)
     }
 }
 
+TEST(Startup, TileAndCascadeKeepTheMainWindowOnTheScreen)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        ScriptedMessages messages;
+        ProgramRun run(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        run.form->MaintainUsersClick();
+        run.form->PayersClick();
+        run.form->StaffNotesClick();
+        ASSERT_EQ(run.form->mdiArea()->subWindowList().size(), 4) << "with the Account Center, larger than a tile";
+        QTest::qWait(50);
+        const QSize size = run.form->size();
+        for (const char* command : {"MnuTile", "MnuCascade", "MnuTile"}) {
+            run.action(command)->trigger();
+            QTest::qWait(50);
+            EXPECT_EQ(run.form->size(), size) << command;
+            EXPECT_TRUE(screen.contains(run.form->frameGeometry())) << command;
+            const QRect workspace = run.form->mdiArea()->viewport()->rect();
+            for (QMdiSubWindow* sub : run.form->mdiArea()->subWindowList()) {
+                // Inside; a child larger than the workspace starts at its left or top.
+                const QRect r = sub->geometry();
+                EXPECT_TRUE(r.left() >= 0 && r.top() >= 0 && (r.right() <= workspace.right() || r.left() == 0) &&
+                            (r.bottom() <= workspace.bottom() || r.top() == 0))
+                    << command << " " << sub->widget()->objectName().toStdString();
+            }
+        }
+        run.form->close();
+    }
+    // A main window saved larger than the screen (as the platform's Tile used to leave it)
+    // comes back inside the screen.
+    ASSERT_TRUE(IniFile(UserSettings::filePath(data.path(), QStringLiteral("000")))
+                    .writeString(QStringLiteral("Screens"), QStringLiteral("MainForm"),
+                                 QStringLiteral("0,1,-1,-1,-1,-1,0,0,1707,1368")));
+    ScriptedMessages messages;
+    ProgramRun again(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    EXPECT_FALSE(again.form->isMaximized());
+    EXPECT_TRUE(screen.contains(again.form->frameGeometry()));
+    again.form->close();
+}
