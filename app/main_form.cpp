@@ -125,17 +125,6 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     }
     setStatusBar(bar);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10000);
-    // The inactivity lock's timer runs only while AutoTerminate is set; a saved
-    // configuration switches it at once.
-    connect(&processSignals(), &ProcessSignals::hipaaChanged, this, [this] {
-        if (Hipaa.AutoTerminate)
-            Timer1->start();
-        else
-            Timer1->stop();
-    });
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
     Placement1->setEntry(QString::fromLatin1(placemententry::MainForm));
@@ -599,8 +588,7 @@ void TMainFormQVR::OpenAccountCenter(const QString&)
             QCoreApplication::processEvents();
         }
     }
-    if (CurrentGroupName.isEmpty())
-        return;
+    // Without a group (the last one was deleted) it opens all the same, empty.
     QWidget* form = addChild([] {
         return new TFrmPatientCenter(DM1()->AdsConnection1, CurrentGroupName, CurrentGroupNo);
     });
@@ -898,12 +886,11 @@ void TMainFormQVR::ExitSequence()
     QCoreApplication::processEvents();
     ClosingDown = false;
 
-    // The reminder waits for the Backup/Restore window: asking now would offer a backup
-    // that cannot be made, so the counter keeps counting until it can.
-    if (save && m_backupAvailable && BackupReminderDue(lastBackup)) {
-        confirm(QStringLiteral("Would you like to make a backup of your data now?"));
+    // The question ("Would you like to make a backup of your data now?") comes with the
+    // Backup/Restore window, which it would run; until then the count starts again all
+    // the same, as it does whatever the answer.
+    if (save && BackupReminderDue(lastBackup))
         UserSettings(dm->AdsConnection1.dataFolder(), SessionSettingsNo()).set(userkey::LastBackup, 0);
-    }
     if (save)
         Placement1->SavePlacement();
     if (dm)

@@ -231,7 +231,12 @@ TEST(Startup, SettingsWrittenAtExitAndReadBack)
     EXPECT_FALSE(again.form->groupTree()->isVisible());
     EXPECT_TRUE(again.form->findChildForm(QStringLiteral("FrmUsers")));
     EXPECT_TRUE(again.form->findChildForm(QStringLiteral("FrmSecurity")));
-    EXPECT_TRUE(CurrentGroupName.isEmpty()) << "a group no longer in the table opens none";
+    EXPECT_TRUE(CurrentGroupName.isEmpty()) << "a group no longer in the table is not opened";
+    QWidget* center = again.form->findChildForm(QStringLiteral("FrmPatientCenter"));
+    ASSERT_TRUE(center) << "the Account Center opens all the same, without a group";
+    EXPECT_EQ(center->windowTitle(), QStringLiteral("Account Center: "));
+    EXPECT_FALSE(center->findChild<QAction*>(QStringLiteral("MnuNewAccount"))->isEnabled())
+        << "no account can be made outside a group";
     again.form->close();
     EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), 3);
 }
@@ -376,6 +381,47 @@ TEST(Startup, LostGlobalSettingsBringNoWizardToAFolderInUse)
             sqlValue(data.file(QStringLiteral("users.adt")), QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(), 3)
             << c.user;
     }
+}
+
+TEST(Startup, BackupCounterStartsAgainAfterTheTenthExit)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    {
+        ScriptedMessages messages;
+        ProgramRun first(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        first.form->close();
+    }
+    const struct {
+        int stored;
+        int after;
+    } cases[] = {{0, 1}, {9, 10}, {10, 0}, {57, 0}};
+    for (const auto& c : cases) {
+        UserSettings(data.path(), QStringLiteral("000")).set(userkey::LastBackup, c.stored);
+        ScriptedMessages messages; // the question comes with the Backup/Restore window
+        ProgramRun run(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        run.form->close();
+        EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), c.after) << c.stored;
+    }
+}
+
+TEST(Startup, AutoTerminateStartsNoTimerThatHasNothingToDo)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    ASSERT_TRUE(GlobalSettings(data.path()).set(globalkey::AutoTerminate, true));
+    ScriptedMessages messages;
+    ProgramRun run(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    QStringList running;
+    for (QTimer* timer : run.form->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive())
+            running.append(timer->objectName());
+    }
+    EXPECT_TRUE(running.isEmpty()) << running.join(u',').toStdString();
+    run.form->close();
 }
 
 TEST(Startup, TileAndCascadeKeepTheMainWindowOnTheScreen)
