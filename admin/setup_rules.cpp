@@ -84,4 +84,20 @@ bool SaveSetup(Table& config, Table& users, const SetupAnswers& answers, QString
     return true;
 }
 
+bool IsSetupWizardDue(bool firstRun, Table& users, int sessionLevel)
+{
+    if (!firstRun || sessionLevel != kAdministratorLevel || !users.isOpen())
+        return false;
+    const qint64 rows = users.recordCount();
+    if (rows == 0)
+        return true;
+    if (rows > 1)
+        return false;
+    const qint64 here = users.rowId();
+    const bool onlyAdministrator = users.first() && users["EMPMSNUM"].asString() == QLatin1String(kAdministratorNo);
+    if (here != 0)
+        users.locateRowId(here);
+    return onlyAdministrator;
+}
+
 } // namespace qvr

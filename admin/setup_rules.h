@@ -26,4 +26,11 @@ struct SetupAnswers {
 // runs as that user from now on. False with `error` set when anything failed.
 bool SaveSetup(Table& config, Table& users, const SetupAnswers& answers, QString* error);
 
+// Whether the wizard belongs to this start: the first-start date was missing, the folder
+// has no user but the administrator, and the session runs at level 10. A QVRGlobal.cfg
+// that was emptied or lost on a folder in use also looks like a first start; the wizard
+// must not come back there, least of all to a user who could make himself level 10 with
+// it. `users` is open; its cursor is left where it was.
+bool IsSetupWizardDue(bool firstRun, Table& users, int sessionLevel);
+
 } // namespace qvr

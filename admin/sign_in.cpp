@@ -19,6 +19,11 @@ bool IsSingleAdministratorStart(Table& users)
         && users["EMPMSNUM"].asString() == QLatin1String(kAdministratorNo);
 }
 
+bool IsPasswordRequired(int level, const QString& storedPassword, qint64 userCount)
+{
+    return level >= kAdministratorLevel && storedPassword.isEmpty() && userCount > 1;
+}
+
 bool SignInCurrentUser(Table& users, TInUseSession& session, QString* errorText)
 {
     const QString userNo = users["EMPMSNUM"].asString();
@@ -49,6 +54,9 @@ TSignInCheck::Result TSignInCheck::signIn(Table* users, const QString& password)
     const QString userNo = users->fieldByName("EMPMSNUM").asString();
     if (IsUserSignedIn(m_connection, userNo))
         return Result::AlreadySignedIn;
+    if (IsPasswordRequired(int(users->fieldByName("EMPLEVEL").asInteger()), users->fieldByName("EMPPASS").asString(),
+                           users->recordCount()))
+        return Result::PasswordRequired;
     const PasswordMatch match = CheckPassword(password, users->fieldByName("EMPPASS").asString());
     if (match == PasswordMatch::Mismatch) {
         ++m_wrong;
@@ -78,6 +86,11 @@ QString TSignInCheck::message(Result result, const QString& userName) const
         return QStringLiteral("Please select a user.");
     case Result::AlreadySignedIn:
         return userName + QStringLiteral(" is already signed in.  Please select another user.");
+    case Result::PasswordRequired:
+        return userName +
+               QStringLiteral(" has access level 10 and no password, and cannot sign in while other users "
+                              "exist.  Sign in as a level-10 user who has a password and give ") +
+               userName + QStringLiteral(" one in File, Administrator Security, Maintain Users, Properties.");
     case Result::WrongPassword:
     case Result::TooManyWrongPasswords:
         return QStringLiteral("Incorrect user password.");

@@ -12,6 +12,11 @@ bool OpenUsersTable(Table& users, const QString& indexName);
 // signed in without a dialog. `users` is open; its cursor is left on that row.
 bool IsSingleAdministratorStart(Table& users);
 
+// Once users.adt holds more than one row, a level-10 user needs a password to sign in:
+// otherwise anyone could pick him in the sign-in list and run at level 10. The single
+// administrator of a new folder starts without the dialog and is not affected.
+bool IsPasswordRequired(int level, const QString& storedPassword, qint64 userCount);
+
 // Makes the user on the current row of `users` this session's user: claims the in-use
 // row and fills SessionUser. False (with a user-fit reason) when the row cannot be claimed.
 bool SignInCurrentUser(Table& users, TInUseSession& session, QString* errorText = nullptr);
@@ -22,7 +27,7 @@ void IncreaseLogins(Table& users);
 // The checks of one sign-in dialog, in order, with its count of wrong passwords.
 class TSignInCheck {
 public:
-    enum class Result { Ok, NoUser, AlreadySignedIn, WrongPassword, TooManyWrongPasswords, Failed };
+    enum class Result { Ok, NoUser, AlreadySignedIn, PasswordRequired, WrongPassword, TooManyWrongPasswords, Failed };
     static constexpr int kMaxWrongPasswords = 3;
 
     TSignInCheck(Connection& connection, TInUseSession& session) : m_connection(connection), m_session(session) {}

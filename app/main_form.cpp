@@ -10,6 +10,7 @@
 #include "accounts/ui/open_group.h"
 #include "admin/menu_access.h"
 #include "admin/session_user.h"
+#include "admin/setup_rules.h"
 #include "admin/sign_in.h"
 #include "admin/staff_notes_engine.h"
 #include "admin/ui/carriers.h"
@@ -28,6 +29,7 @@
 #include "core/services/message_service.h"
 #include "core/storage/locks.h"
 #include "core/storage/table_files.h"
+#include "ui/mdi_arrange.h"
 #include "ui/qvr_place.h"
 #include "ui/wait_cursor.h"
 
@@ -123,17 +125,6 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     }
     setStatusBar(bar);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10000);
-    // The inactivity lock's timer runs only while AutoTerminate is set; a saved
-    // configuration switches it at once.
-    connect(&processSignals(), &ProcessSignals::hipaaChanged, this, [this] {
-        if (Hipaa.AutoTerminate)
-            Timer1->start();
-        else
-            Timer1->stop();
-    });
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
     Placement1->setEntry(QString::fromLatin1(placemententry::MainForm));
@@ -236,9 +227,12 @@ void TMainFormQVR::createActions()
 {
     const auto later = false;
     // File
-    command("MnuNewGroup", QStringLiteral("&New Account Group..."), QStringLiteral("8"), [this] { NewGroupClick(); });
+    // Commands that have a Click function make their access check there, so that every way
+    // to them checks: the menu, the toolbar, the tree popup, Open Account Group's New and
+    // the windows reopened at start. The others are checked here.
+    command("MnuNewGroup", QStringLiteral("&New Account Group..."), QString(), [this] { NewGroupClick(); });
     command("MnuOpenGroup", QStringLiteral("&Open Account Group..."), QString(), [this] { OpenGroupClick(); });
-    command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QStringLiteral("8"),
+    command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QString(),
             [this] { MaintainGroupsClick(); });
     command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [] {}, later);
     command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [] {}, later);
@@ -248,7 +242,7 @@ void TMainFormQVR::createActions()
     command("MnuMaintainUsers", QStringLiteral("Maintain Users..."), QString(), [this] { MaintainUsersClick(); });
     command("MnuMenuSecurity", QStringLiteral("Maintain Menu Security..."), QString(), [this] { MenuSecurityClick(); });
     command("MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [] {}, later);
-    command("MnuConfiguration", QStringLiteral("&System Configuration..."), QStringLiteral("1"),
+    command("MnuConfiguration", QStringLiteral("&System Configuration..."), QString(),
             [this] { ConfigurationClick(); });
     command("MnuExit", QStringLiteral("E&xit"), QString(), [this] { close(); });
     // View
@@ -257,12 +251,12 @@ void TMainFormQVR::createActions()
     command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [this] { StaffNotesClick(); });
     command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
     command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
-    command("MnuPayers", QStringLiteral("Payers..."), QStringLiteral("8"), [this] { PayersClick(); });
-    command("MnuDenialTypes", QStringLiteral("Denial Types..."), QStringLiteral("14"), [this] { DenialTypesClick(); });
-    command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QStringLiteral("20"), [this] { PayerGroupsClick(); });
+    command("MnuPayers", QStringLiteral("Payers..."), QString(), [this] { PayersClick(); });
+    command("MnuDenialTypes", QStringLiteral("Denial Types..."), QString(), [this] { DenialTypesClick(); });
+    command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QString(), [this] { PayerGroupsClick(); });
     command("MnuReasonCodes", QStringLiteral("ANSI Reason Codes..."), QStringLiteral("21"), [] {}, later);
     command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QStringLiteral("22"), [] {}, later);
-    command("MnuViewGroups", QStringLiteral("Account Groups..."), QStringLiteral("8"), [this] { MaintainGroupsClick(); });
+    command("MnuViewGroups", QStringLiteral("Account Groups..."), QString(), [this] { MaintainGroupsClick(); });
     QAction* toolbar = command("MnuToolbar", QStringLiteral("&Toolbar"), QString(), [] {});
     toolbar->setCheckable(true);
     toolbar->setChecked(true);
@@ -278,8 +272,10 @@ void TMainFormQVR::createActions()
     command("TbAccountCenter", QStringLiteral("Account Center"), QString(), [this] { AccountCenterClick(); });
     // Window
     m_windowActions = {
-        command("MnuCascade", QStringLiteral("&Cascade"), QString(), [this] { m_mdi->cascadeSubWindows(); }),
-        command("MnuTile", QStringLiteral("&Tile"), QString(), [this] { m_mdi->tileSubWindows(); }),
+        // Not the platform's own: its Tile grows the main window past the screen when a child's
+        // minimum is larger than a tile, and that size is then saved for the next start.
+        command("MnuCascade", QStringLiteral("&Cascade"), QString(), [this] { CascadeSubWindows(m_mdi); }),
+        command("MnuTile", QStringLiteral("&Tile"), QString(), [this] { TileSubWindows(m_mdi); }),
         command("MnuArrangeIcons", QStringLiteral("&Arrange Icons"), QString(),
                 [this] {
                     // Minimized children line up along the bottom, as icons do.
@@ -313,9 +309,8 @@ void TMainFormQVR::createActions()
     addAction(letterFile);
     // Group tree popup
     command("PupOpenGroup", QStringLiteral("&Open Selected Group"), QString(), [this] { OpenSelectedGroupClick(); });
-    command("PupDeleteGroup", QStringLiteral("&Delete Selected Group"), QStringLiteral("8"),
-            [this] { MaintainGroupsClick(); });
-    command("PupMaintainGroups", QStringLiteral("Maintain Account Groups..."), QStringLiteral("8"),
+    command("PupDeleteGroup", QStringLiteral("&Delete Selected Group"), QString(), [this] { MaintainGroupsClick(); });
+    command("PupMaintainGroups", QStringLiteral("Maintain Account Groups..."), QString(),
             [this] { MaintainGroupsClick(); });
 }
 
@@ -489,7 +484,7 @@ void TMainFormQVR::FormShow()
     ToolBarMain->show();
     ToolBarMain->setVisible(m_userScreens.Toolbar);
 
-    if (m_global.FirstRun) {
+    if (IsSetupWizardDue(m_global.FirstRun, *dm->TblUsers, SessionUser.UserLevel)) {
         TFrmSetup setup(*dm->TblConfig, *dm->TblUsers, this);
         setup.exec();
         if (OpenFailed) {
@@ -593,8 +588,7 @@ void TMainFormQVR::OpenAccountCenter(const QString&)
             QCoreApplication::processEvents();
         }
     }
-    if (CurrentGroupName.isEmpty())
-        return;
+    // Without a group (the last one was deleted) it opens all the same, empty.
     QWidget* form = addChild([] {
         return new TFrmPatientCenter(DM1()->AdsConnection1, CurrentGroupName, CurrentGroupNo);
     });
@@ -695,21 +689,29 @@ void TMainFormQVR::MenuSecurityClick()
 
 void TMainFormQVR::PayersClick()
 {
+    if (!HasMenuAccess(QStringLiteral("8")))
+        return;
     OpenSingleChild(QStringLiteral("FrmCarriers"), [] { return new TFrmCarriers(DM1()->AdsConnection1); });
 }
 
 void TMainFormQVR::DenialTypesClick()
 {
+    if (!HasMenuAccess(QStringLiteral("14")))
+        return;
     OpenSingleChild(QStringLiteral("FrmDenialTypes"), [] { return new TFrmDenialTypes(DM1()->AdsConnection1); });
 }
 
 void TMainFormQVR::PayerGroupsClick()
 {
+    if (!HasMenuAccess(QStringLiteral("20")))
+        return;
     OpenSingleChild(QStringLiteral("FrmPayorGroups"), [] { return new TFrmPayorGroups(DM1()->AdsConnection1); });
 }
 
 QWidget* TMainFormQVR::MaintainGroupsClick()
 {
+    if (!HasMenuAccess(QStringLiteral("8")))
+        return nullptr;
     return OpenSingleChild(QStringLiteral("FrmAccountGroups"),
                            [] { return new TFrmAccountGroups(DM1()->AdsConnection1); });
 }
@@ -753,6 +755,8 @@ void TMainFormQVR::AgenciesClick()
 
 void TMainFormQVR::ConfigurationClick()
 {
+    if (!HasMenuAccess(QStringLiteral("1")))
+        return;
     TFrmOptions options(this);
     options.exec();
 }
@@ -882,12 +886,11 @@ void TMainFormQVR::ExitSequence()
     QCoreApplication::processEvents();
     ClosingDown = false;
 
-    // The reminder waits for the Backup/Restore window: asking now would offer a backup
-    // that cannot be made, so the counter keeps counting until it can.
-    if (save && m_backupAvailable && BackupReminderDue(lastBackup)) {
-        confirm(QStringLiteral("Would you like to make a backup of your data now?"));
+    // The question ("Would you like to make a backup of your data now?") comes with the
+    // Backup/Restore window, which it would run; until then the count starts again all
+    // the same, as it does whatever the answer.
+    if (save && BackupReminderDue(lastBackup))
         UserSettings(dm->AdsConnection1.dataFolder(), SessionSettingsNo()).set(userkey::LastBackup, 0);
-    }
     if (save)
         Placement1->SavePlacement();
     if (dm)

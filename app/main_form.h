@@ -14,7 +14,6 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QSplitter;
-class QTimer;
 class QToolBar;
 class QTreeWidget;
 class TQVRPlace;
@@ -71,7 +70,8 @@ public:
 public Q_SLOTS:
     void MaintainUsersClick();
     void MenuSecurityClick();
-    // The access check is the command's; these open or raise the window.
+    // Commands: each makes its own access check first (menu security number), whichever
+    // way it was reached; the guarded ones then open or raise their window.
     void PayersClick();
     void DenialTypesClick();
     void PayerGroupsClick();
@@ -113,7 +113,6 @@ private:
     qvr::TInUseSession m_session;
     bool m_shown = false;
     bool m_exited = false;
-    bool m_backupAvailable = false; // the Backup/Restore window comes with later work
 
     QMdiArea* m_mdi;
     QSplitter* m_splitter;
@@ -128,7 +127,6 @@ private:
     QMenu* m_viewMenu = nullptr;
     QPointer<QAction> m_childMenu; // the active child's own menu on the menu bar
     QList<QLabel*> m_panels;
-    QTimer* Timer1;
     TQVRPlace* Placement1;
     QHash<QString, QAction*> m_actions;
     QList<QAction*> m_windowActions;

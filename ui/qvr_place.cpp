@@ -21,19 +21,40 @@ QString placementSection()
     return QString::fromUtf8(kPlacementSection);
 }
 
-// A place saved on a screen that is gone is moved onto the primary screen.
-QRect ontoScreen(const QRect& rect)
+// Moves `rect` inside `area`, shrinking it first where it is larger, though not below
+// `minimum`; what is larger than the area then starts at its top left.
+QRect inside(const QRect& rect, const QRect& area, const QSize& minimum)
 {
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().intersects(rect))
-            return rect;
+    const QSize size = rect.size().boundedTo(area.size()).expandedTo(minimum);
+    const int x = qMax(area.left(), qMin(rect.left(), area.left() + area.width() - size.width()));
+    const int y = qMax(area.top(), qMin(rect.top(), area.top() + area.height() - size.height()));
+    return QRect(QPoint(x, y), size);
+}
+
+// A place saved on a screen that is gone is moved onto the primary screen, and one larger
+// than the screen (a main window grown by an arrangement of its children, a smaller
+// screen since) is brought back inside it, title bar and frame included.
+QRect ontoScreen(const QRect& rect, const QWidget* window)
+{
+    const QScreen* screen = nullptr;
+    for (const QScreen* candidate : QGuiApplication::screens()) {
+        if (candidate->availableGeometry().intersects(rect)) {
+            screen = candidate;
+            break;
+        }
     }
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
         return rect;
-    QRect moved = rect;
-    moved.moveTopLeft(primary->availableGeometry().topLeft());
-    return moved;
+    QMargins frame;
+    if (window->isVisible()) {
+        const QRect outer = window->frameGeometry();
+        const QRect client = window->geometry();
+        frame = QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                         outer.bottom() - client.bottom());
+    }
+    return inside(rect, screen->availableGeometry() - frame, window->minimumSize());
 }
 
 } // namespace
@@ -141,7 +162,7 @@ bool TQVRPlace::RestorePlacement()
     QRect normal(value.normalLeft, value.normalTop, value.normalRight - value.normalLeft,
                  qMax(1, value.normalBottom - value.normalTop));
     if (window->isWindow())
-        normal = ontoScreen(normal);
+        normal = ontoScreen(normal, window);
 
     // The normal rectangle is set in the normal state so that it is what the window
     // returns to from maximized or minimized.

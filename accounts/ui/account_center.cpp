@@ -526,7 +526,8 @@ void TFrmPatientCenter::updateCommands()
         a->setEnabled(hasAccount);
     BtnEditAccount->setEnabled(hasAccount);
     BtnEditNotes->setEnabled(hasAccount);
-    const bool open = m_account.isOpen();
+    // Opened without a group (the last one is gone), a new account would belong to none.
+    const bool open = m_account.isOpen() && !m_groupName.isEmpty();
     MnuNewAccount->setEnabled(open);
     TbNewAccount->setEnabled(open);
 }
@@ -543,7 +544,7 @@ void TFrmPatientCenter::EditAccount(EditAccountPage page)
 
 void TFrmPatientCenter::NewAccount()
 {
-    if (m_failed || !m_account.isOpen())
+    if (m_failed || !m_account.isOpen() || m_groupName.isEmpty())
         return;
     if (RunNewAccount(
             m_account, [this](const Table& row) { return TakeAccountSnapshot(row, m_lookups); }, this))

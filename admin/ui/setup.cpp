@@ -88,7 +88,7 @@ TFrmSetup::TFrmSetup(Table& config, Table& users, QWidget* parent)
     EdEmail = lineEdit(userPage, "EdEmail", 80);
     auto* passwordRow = new QHBoxLayout;
     passwordRow->addWidget(EdPassword, 1);
-    passwordRow->addWidget(new QLabel(QStringLiteral("(leave blank for none)"), userPage));
+    passwordRow->addWidget(new QLabel(QStringLiteral("(needed with your initials)"), userPage));
     auto* userForm = new QFormLayout;
     addRow(userForm, QStringLiteral("Your Initials:"), EdInitials);
     addRow(userForm, QStringLiteral("Your Name:"), EdName);
@@ -198,6 +198,15 @@ void TFrmSetup::BtnNextClick()
         // The initials become the user's number, which names the user's files in Users/.
         warn(QStringLiteral("Your Initials may not begin with a period or hold any of / \\ : * ? \" < > |."));
         showPage(0);
+        return;
+    }
+    if (pageIndex() == 0 && !initials.isEmpty() && EdPassword->text().isEmpty()) {
+        // The user made here is at level 10 beside the administrator, and such a user
+        // cannot sign in without a password once other users exist.
+        inform(QStringLiteral("Please enter a login password.  A user with access level 10 needs one to sign in once "
+                              "other users exist."));
+        showPage(0);
+        EdPassword->setFocus();
         return;
     }
     if (pageIndex() < m_pages->count() - 1)

@@ -10,6 +10,7 @@
 #include "core/settings/settings.h"
 #include "ui/qvr_place.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,23 +19,40 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace qvr;
+
+namespace {
+
+const QString kNeedsPasswordTip =
+    QStringLiteral("Access level 10 without a password: cannot sign in while other users exist.");
+
+} // namespace
 
 void UsersModel::reload(Table& users)
 {
     beginResetModel();
     m_rows.clear();
     const qint64 here = users.rowId();
+    const qint64 count = users.recordCount();
+    bool levelTenWithPassword = false;
     for (users.first(); !users.isEmpty() && !users.eof(); users.next()) {
+        const int level = int(users["EMPLEVEL"].asInteger());
+        const QString password = users["EMPPASS"].asString();
+        levelTenWithPassword = levelTenWithPassword || (level >= kAdministratorLevel && !password.isEmpty());
         m_rows.append({users.rowId(),
                        {users["EMPMSNUM"].asString(), users["EMPNAME"].asString(), users["EMPLEVEL"].asString(),
                         users["EMPLOC"].asString(), users["EMPPHONE"].asString(), users["EMPEXT"].asString(),
-                        users["EMPFAX"].asString()}});
+                        users["EMPFAX"].asString()},
+                       IsPasswordRequired(level, password, count)});
     }
+    m_administratorCanSignIn = count <= 1 || levelTenWithPassword;
     if (here != 0)
         users.locateRowId(here);
     else
@@ -53,14 +71,33 @@ int UsersModel::rowOf(qint64 rowId) const
     return -1;
 }
 
+bool UsersModel::anyNeedsPassword() const
+{
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.needsPassword; });
+}
+
 int UsersModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 int UsersModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant UsersModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole)
+    if (!index.isValid())
         return {};
-    return m_rows[index.row()].values.value(index.column());
+    const Row& row = m_rows[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.values.value(index.column());
+    case Qt::DecorationRole:
+        if (row.needsPassword && index.column() == UserNo)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return {};
+    case Qt::ToolTipRole:
+        if (row.needsPassword)
+            return kNeedsPasswordTip;
+        return {};
+    default:
+        return {};
+    }
 }
 
 QVariant UsersModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -122,6 +159,14 @@ TFrmUsers::TFrmUsers(Connection& connection, QWidget* parent) : QWidget(parent),
         connect(shortcut, &QShortcut::activated, this, &TFrmUsers::BtnPropertiesClick);
     }
 
+    LblNoPassword =
+        new QLabel(QStringLiteral("Marked users have access level 10 and no password, so they cannot sign in "
+                                  "while other users exist.  Give each of them a password in Properties."),
+                   this);
+    LblNoPassword->setObjectName(QStringLiteral("LblNoPassword"));
+    LblNoPassword->setWordWrap(true);
+    LblNoPassword->hide();
+
     BtnNew = new QPushButton(QStringLiteral("&New..."), this);
     BtnNew->setObjectName(QStringLiteral("BtnNew"));
     BtnDelete = new QPushButton(QStringLiteral("&Delete"), this);
@@ -153,6 +198,7 @@ TFrmUsers::TFrmUsers(Connection& connection, QWidget* parent) : QWidget(parent),
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(GridUsers, 1);
+    layout->addWidget(LblNoPassword);
     layout->addLayout(buttons);
 
     if (OpenUsersTable(TblUsers, QStringLiteral("EMPMSNUM")))
@@ -185,7 +231,16 @@ void TFrmUsers::reload()
 {
     const qint64 here = TblUsers.rowId();
     m_model->reload(TblUsers);
+    LblNoPassword->setVisible(m_model->anyNeedsPassword());
     selectRowId(here);
+}
+
+void TFrmUsers::checkAdministratorSignIn(bool couldSignInBefore)
+{
+    if (couldSignInBefore && !m_model->administratorCanSignIn())
+        warn(QStringLiteral("No user with access level 10 has a password now.  Once other users exist, a level-10 "
+                            "user needs one to sign in: give one of them a password in Properties, or nobody will "
+                            "be able to maintain users after this session."));
 }
 
 void TFrmUsers::selectRowId(qint64 rowId)
@@ -226,6 +281,7 @@ void TFrmUsers::updateButtons()
 
 bool TFrmUsers::runProperties()
 {
+    const bool couldSignIn = m_model->administratorCanSignIn();
     TFrmUserProps props(TblUsers, this);
     if (props.exec() != QDialog::Accepted) {
         TblUsers.cancel();
@@ -245,6 +301,7 @@ bool TFrmUsers::runProperties()
         SessionUser.UserTitle = TblUsers["EMPLOC"].asString();
     }
     reload();
+    checkAdministratorSignIn(couldSignIn);
     return true;
 }
 
@@ -272,9 +329,11 @@ void TFrmUsers::BtnDeleteClick()
     const QString name = TblUsers["EMPNAME"].asString();
     if (confirm(QStringLiteral("Do you want to delete ") + name + QStringLiteral("?")) != MsgAnswer::Yes)
         return;
+    const bool couldSignIn = m_model->administratorCanSignIn();
     if (!TblUsers.deleteRecord())
         error(TblUsers.lastError());
     reload();
+    checkAdministratorSignIn(couldSignIn);
     updateButtons();
 }
 

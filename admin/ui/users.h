@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -21,6 +22,12 @@ public:
     void reload(qvr::Table& users);
     qint64 rowIdAt(int row) const;
     int rowOf(qint64 rowId) const;
+    // Whether a row is marked: a level-10 user without a password, who cannot sign in
+    // while other users exist.
+    bool anyNeedsPassword() const;
+    // Whether some level-10 user can sign in at the next start (the lone administrator of
+    // a new folder, or a level-10 user with a password), as of the last reload.
+    bool administratorCanSignIn() const { return m_administratorCanSignIn; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -31,8 +38,10 @@ private:
     struct Row {
         qint64 rowId;
         QStringList values;
+        bool needsPassword;
     };
     QList<Row> m_rows;
+    bool m_administratorCanSignIn = true;
 };
 
 // The Users window: the user table with New, Delete and Properties.
@@ -62,12 +71,16 @@ private:
     // The Properties dialog over the row in edit or insert state: OK posts, Cancel cancels.
     bool runProperties();
     void updateButtons();
+    // After a change (the model reloaded): warns when it left no level-10 user who can sign
+    // in at the next start.
+    void checkAdministratorSignIn(bool couldSignInBefore);
 
     qvr::Table TblUsers;
     UsersModel* m_model;
     TQVRPlace* Placement1;
     QLineEdit* EdFindUser;
     QTableView* GridUsers;
+    QLabel* LblNoPassword;
     QPushButton* BtnNew;
     QPushButton* BtnDelete;
     QPushButton* BtnProperties;

@@ -1,8 +1,10 @@
 // The main window's account-group commands over a fresh data folder: New runs the
-// group window's New at once, a new group shows in the tree, Open makes a group current.
+// group window's New at once, a new group shows in the tree, Open makes a group current,
+// and every way to a guarded window makes its access check.
 #include "app/program_run.h"
 
 #include "accounts/ui/account_center.h"
+#include "admin/menu_access.h"
 #include "support/data_folder.h"
 #include "support/scripted_messages.h"
 
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace qvr;
 using namespace qvr::test;
@@ -78,5 +81,57 @@ TEST(GroupCommands, NewGroupFillsTheTreeAndOpenMakesItCurrent)
     EXPECT_EQ(center->groupName(), QStringLiteral("Appeals"));
     EXPECT_TRUE(center->moveAccountAction()->isEnabled()) << "the main window gave the move command its work";
     EXPECT_TRUE(center->deleteAccountAction()->isEnabled());
+    run.form->close();
+}
+
+TEST(GroupCommands, EveryWayToAGuardedWindowChecksAccess)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    ScriptedMessages messages;
+    ProgramRun run(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    ASSERT_TRUE(sqlExec(data.file(QStringLiteral("Menu.adt")),
+                        QStringLiteral("UPDATE Menu SET MENU_ACCES = 5 WHERE MENU_KEY IN ('8', '14', '20')")));
+    SessionUser.UserLevel = 3; // below 5; System Configuration (1) is shipped at 10
+    ModalCounter newGroup(QStringLiteral("FrmNewGroup"), [](QWidget* d) { d->close(); });
+    ModalCounter options(QStringLiteral("FrmOptions"), [](QWidget* d) { d->close(); });
+    const auto chooseNew = [] {
+        onModal(QStringLiteral("FrmOpenFile"),
+                [](QWidget* dialog) { dialog->findChild<QPushButton*>(QStringLiteral("BtnNew"))->click(); });
+    };
+    const struct {
+        const char* way;
+        std::function<void()> go;
+        const char* form; // the window that must not open
+    } ways[] = {
+        {"Open Account Group, New",
+         [&] {
+             chooseNew();
+             run.action("MnuOpenGroup")->trigger();
+         },
+         "FrmAccountGroups"},
+        {"toolbar Account Center with no group open, New",
+         [&] {
+             CurrentGroupName.clear();
+             chooseNew();
+             run.action("TbAccountCenter")->trigger();
+         },
+         "FrmAccountGroups"},
+        {"New Account Group", [&] { run.action("MnuNewGroup")->trigger(); }, "FrmAccountGroups"},
+        {"tree popup", [&] { run.action("PupMaintainGroups")->trigger(); }, "FrmAccountGroups"},
+        {"Payers", [&] { run.form->PayersClick(); }, "FrmCarriers"},
+        {"Denial Types", [&] { run.form->DenialTypesClick(); }, "FrmDenialTypes"},
+        {"Payer Groups", [&] { run.form->PayerGroupsClick(); }, "FrmPayorGroups"},
+        {"System Configuration", [&] { run.form->ConfigurationClick(); }, "FrmOptions"},
+    };
+    for (const auto& w : ways) {
+        messages.expect(MsgKind::Information, QString::fromLatin1(kNoAccessMessage));
+        w.go();
+        messages.verify();
+        EXPECT_FALSE(run.form->findChildForm(QString::fromLatin1(w.form))) << w.way;
+    }
+    EXPECT_EQ(newGroup.count(), 0);
+    EXPECT_EQ(options.count(), 0);
     run.form->close();
 }

@@ -1,12 +1,16 @@
 // Start-up and exit of the main window over fresh data folders: locating the data
-// folder, the maintenance lock of another process, the single-administrator start, and
-// the settings written at exit and read back at the next start.
+// folder, the maintenance lock of another process, the single-administrator start, the
+// setup wizard, the settings written at exit and read back at the next start, and the
+// main window's size under Tile and Cascade.
 #include "app/main_form.h"
 #include "app/program_run.h"
 
+#include "admin/passwords.h"
 #include "admin/session_user.h"
+#include "admin/sign_in.h"
 #include "core/data_module.h"
 #include "core/process_state.h"
+#include "core/settings/ini_file.h"
 #include "core/storage/table_files.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
@@ -15,12 +19,15 @@
 #include "support/window_test_util.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
-#include <QMdiArea>
-#include <QMenuBar>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolBar>
@@ -45,6 +52,40 @@ const bool regHoldMaintenance = registerChild("hold-maintenance-lock", [](const 
     QThread::sleep(60);
     return 0;
 });
+
+void addUser(Connection& conn, const QString& no, const QString& name, int level, const QString& password)
+{
+    Table users(&conn);
+    ASSERT_TRUE(OpenUsersTable(users, QStringLiteral("EMPMSNUM")));
+    ASSERT_TRUE(users.append());
+    users["EMPMSNUM"].setValue(no);
+    users["EMPNAME"].setValue(name);
+    users["EMPLEVEL"].setValue(level);
+    users["EMPPASS"].setValue(HashPassword(password));
+    ASSERT_TRUE(users.post());
+}
+
+// Answers the next sign-in dialog as this user.
+void signInAs(const QString& name, const QString& password)
+{
+    onModal(QStringLiteral("FrmLogin"), [name, password](QWidget* login) {
+        auto* user = login->findChild<QComboBox*>(QStringLiteral("LupUser"));
+        user->setCurrentIndex(user->findText(name));
+        login->findChild<QLineEdit*>(QStringLiteral("EdPassword"))->setText(password);
+        login->findChild<QPushButton*>(QStringLiteral("BtnSignIn"))->click();
+    });
+}
+
+// Fills the setup wizard so that it would make a level-10 user "HAX", and finishes it.
+void makeUserWithWizard(QWidget* wizard)
+{
+    wizard->findChild<QLineEdit*>(QStringLiteral("EdInitials"))->setText(QStringLiteral("HAX"));
+    wizard->findChild<QLineEdit*>(QStringLiteral("EdName"))->setText(QStringLiteral("Taken Over"));
+    wizard->findChild<QLineEdit*>(QStringLiteral("EdPassword"))->setText(QStringLiteral("mine"));
+    auto* next = wizard->findChild<QPushButton*>(QStringLiteral("BtnNext"));
+    next->click();
+    next->click();
+}
 
 } // namespace
 
@@ -225,7 +266,12 @@ TEST(Startup, SettingsWrittenAtExitAndReadBack)
     EXPECT_FALSE(again.form->groupTree()->isVisible());
     EXPECT_TRUE(again.form->findChildForm(QStringLiteral("FrmUsers")));
     EXPECT_TRUE(again.form->findChildForm(QStringLiteral("FrmSecurity")));
-    EXPECT_TRUE(CurrentGroupName.isEmpty()) << "a group no longer in the table opens none";
+    EXPECT_TRUE(CurrentGroupName.isEmpty()) << "a group no longer in the table is not opened";
+    QWidget* center = again.form->findChildForm(QStringLiteral("FrmPatientCenter"));
+    ASSERT_TRUE(center) << "the Account Center opens all the same, without a group";
+    EXPECT_EQ(center->windowTitle(), QStringLiteral("Account Center: "));
+    EXPECT_FALSE(center->findChild<QAction*>(QStringLiteral("MnuNewAccount"))->isEnabled())
+        << "no account can be made outside a group";
     again.form->close();
     EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), 3);
 }
@@ -300,6 +346,7 @@ TEST(Startup, FirstStartWizardMakesTheAdministrator)
     ProgramRun run(program.path(), data.path(), [](QWidget* wizard) {
         wizard->findChild<QLineEdit*>(QStringLiteral("EdInitials"))->setText(QStringLiteral("JDS"));
         wizard->findChild<QLineEdit*>(QStringLiteral("EdName"))->setText(QStringLiteral("Jane Smith"));
+        wizard->findChild<QLineEdit*>(QStringLiteral("EdPassword"))->setText(QStringLiteral("Jane1"));
         auto* next = wizard->findChild<QPushButton*>(QStringLiteral("BtnNext"));
         next->click();
         wizard->findChild<QLineEdit*>(QStringLiteral("EdFacility"))->setText(QStringLiteral("Mercy Clinic"));
@@ -315,4 +362,143 @@ TEST(Startup, FirstStartWizardMakesTheAdministrator)
     // The session kept the settings file of the user who signed in.
     EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), 2);
     EXPECT_FALSE(QFile::exists(UserSettings::filePath(data.path(), QStringLiteral("JDS"))));
+
+    // From now on the administrator, still without a password, is refused; Jane signs in.
+    messages.expect(MsgKind::Information,
+                    QStringLiteral("Administrator has access level 10 and no password, and cannot sign in while other "
+                                   "users exist.  Sign in as a level-10 user who has a password and give Administrator "
+                                   "one in File, Administrator Security, Maintain Users, Properties."));
+    onModal(QStringLiteral("FrmLogin"), [](QWidget* login) {
+        login->findChild<QPushButton*>(QStringLiteral("BtnSignIn"))->click(); // Administrator is chosen at first
+        auto* user = login->findChild<QComboBox*>(QStringLiteral("LupUser"));
+        user->setCurrentIndex(user->findText(QStringLiteral("Jane Smith")));
+        login->findChild<QLineEdit*>(QStringLiteral("EdPassword"))->setText(QStringLiteral("jane1"));
+        login->findChild<QPushButton*>(QStringLiteral("BtnSignIn"))->click();
+    });
+    ProgramRun again(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    messages.verify();
+    EXPECT_EQ(again.wizards->count(), 0);
+    EXPECT_EQ(SessionUser.UserNo, QStringLiteral("JDS"));
+    again.form->close();
+}
+
+TEST(Startup, LostGlobalSettingsBringNoWizardToAFolderInUse)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    addUser(data.connection(), QStringLiteral("001"), QStringLiteral("Lee Clerk"), 1, QStringLiteral("one"));
+    addUser(data.connection(), QStringLiteral("002"), QStringLiteral("Ada Chief"), 10, QStringLiteral("two"));
+    const struct {
+        QByteArray globalFile; // what is left of QVRGlobal.cfg
+        const char* user;
+        const char* password;
+        int level;
+    } cases[] = {
+        {QByteArray(), "Lee Clerk", "one", 1}, // emptied
+        {QByteArray("\xff\xfe\x01[Scre"), "Ada Chief", "two", 10}, // damaged
+    };
+    for (const auto& c : cases) {
+        QFile global(data.file(QStringLiteral("QVRGlobal.cfg")));
+        ASSERT_TRUE(global.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        global.write(c.globalFile);
+        global.close();
+        ScriptedMessages messages;
+        signInAs(QString::fromLatin1(c.user), QString::fromLatin1(c.password));
+        ProgramRun run(program.path(), data.path(), makeUserWithWizard);
+        ASSERT_FALSE(OpenFailed) << c.user;
+        EXPECT_TRUE(run.form->globalState().FirstRun) << "no first-start date was found";
+        EXPECT_EQ(run.wizards->count(), 0) << c.user;
+        EXPECT_EQ(SessionUser.UserName, QLatin1String(c.user));
+        EXPECT_EQ(SessionUser.UserLevel, c.level);
+        run.form->close();
+        EXPECT_EQ(
+            sqlValue(data.file(QStringLiteral("users.adt")), QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(), 3)
+            << c.user;
+    }
+}
+
+TEST(Startup, BackupCounterStartsAgainAfterTheTenthExit)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    {
+        ScriptedMessages messages;
+        ProgramRun first(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        first.form->close();
+    }
+    const struct {
+        int stored;
+        int after;
+    } cases[] = {{0, 1}, {9, 10}, {10, 0}, {57, 0}};
+    for (const auto& c : cases) {
+        UserSettings(data.path(), QStringLiteral("000")).set(userkey::LastBackup, c.stored);
+        ScriptedMessages messages; // the question comes with the Backup/Restore window
+        ProgramRun run(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        run.form->close();
+        EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), c.after) << c.stored;
+    }
+}
+
+TEST(Startup, AutoTerminateStartsNoTimerThatHasNothingToDo)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    ASSERT_TRUE(GlobalSettings(data.path()).set(globalkey::AutoTerminate, true));
+    ScriptedMessages messages;
+    ProgramRun run(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    QStringList running;
+    for (QTimer* timer : run.form->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (timer->isActive())
+            running.append(timer->objectName());
+    }
+    EXPECT_TRUE(running.isEmpty()) << running.join(u',').toStdString();
+    run.form->close();
+}
+
+TEST(Startup, TileAndCascadeKeepTheMainWindowOnTheScreen)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        ScriptedMessages messages;
+        ProgramRun run(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        run.form->MaintainUsersClick();
+        run.form->PayersClick();
+        run.form->StaffNotesClick();
+        ASSERT_EQ(run.form->mdiArea()->subWindowList().size(), 4) << "with the Account Center, larger than a tile";
+        QTest::qWait(50);
+        const QSize size = run.form->size();
+        for (const char* command : {"MnuTile", "MnuCascade", "MnuTile"}) {
+            run.action(command)->trigger();
+            QTest::qWait(50);
+            EXPECT_EQ(run.form->size(), size) << command;
+            EXPECT_TRUE(screen.contains(run.form->frameGeometry())) << command;
+            const QRect workspace = run.form->mdiArea()->viewport()->rect();
+            for (QMdiSubWindow* sub : run.form->mdiArea()->subWindowList()) {
+                // Inside; a child larger than the workspace starts at its left or top.
+                const QRect r = sub->geometry();
+                EXPECT_TRUE(r.left() >= 0 && r.top() >= 0 && (r.right() <= workspace.right() || r.left() == 0) &&
+                            (r.bottom() <= workspace.bottom() || r.top() == 0))
+                    << command << " " << sub->widget()->objectName().toStdString();
+            }
+        }
+        run.form->close();
+    }
+    // A main window saved larger than the screen (as the platform's Tile used to leave it)
+    // comes back inside the screen.
+    ASSERT_TRUE(IniFile(UserSettings::filePath(data.path(), QStringLiteral("000")))
+                    .writeString(QStringLiteral("Screens"), QStringLiteral("MainForm"),
+                                 QStringLiteral("0,1,-1,-1,-1,-1,0,0,1707,1368")));
+    ScriptedMessages messages;
+    ProgramRun again(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    EXPECT_FALSE(again.form->isMaximized());
+    EXPECT_TRUE(screen.contains(again.form->frameGeometry()));
+    again.form->close();
 }

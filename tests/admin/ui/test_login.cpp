@@ -1,4 +1,5 @@
-// The sign-in dialog: its refusals and the end after the third wrong password.
+// The sign-in dialog: its refusals, level-10 users without a password, and the end after
+// the third wrong password.
 #include "admin/ui/login.h"
 
 #include "admin/admin_test_util.h"
@@ -53,4 +54,54 @@ TEST(SignIn, DialogRefusalsAndThirdWrongPassword)
     EXPECT_EQ(login.result(), QDialog::Rejected);
     EXPECT_FALSE(session.isActive());
     EXPECT_EQ(SessionUser.UserNo, QStringLiteral("000"));
+}
+
+TEST(SignIn, LevelTenWithoutPasswordOnlyWhileAlone)
+{
+    TestDataFolder data;
+    const auto refusal = [](const QString& name) {
+        return name +
+               QStringLiteral(" has access level 10 and no password, and cannot sign in while other users exist.  "
+                              "Sign in as a level-10 user who has a password and give ") +
+               name + QStringLiteral(" one in File, Administrator Security, Maintain Users, Properties.");
+    };
+    const struct {
+        const char* addNo; // added before the attempt (empty: nobody)
+        const char* addName;
+        int addLevel;
+        const char* addPassword;
+        const char* signInAs;
+        const char* typed;
+        bool refused;
+    } cases[] = {
+        {"", "", 0, "", "Administrator", "", false}, // alone: as the start without a dialog
+        {"001", "Jo Smith", 4, "right", "Administrator", "", true},
+        {"", "", 0, "", "Jo Smith", "right", false},
+        {"002", "Lee Clerk", 9, "", "Lee Clerk", "", false}, // below level 10 a blank password is allowed
+        {"003", "Ada Chief", 10, "", "Ada Chief", "", true},
+        {"004", "Max Head", 10, "boss", "Max Head", "BOSS", false},
+    };
+    for (const auto& c : cases) {
+        if (*c.addNo)
+            addUser(data.connection(), QString::fromLatin1(c.addNo), QString::fromLatin1(c.addName), c.addLevel,
+                    *c.addPassword ? HashPassword(QString::fromLatin1(c.addPassword)) : QString());
+        SessionUser = TSessionUser();
+        TInUseSession session(&data.connection());
+        TFrmLogin login(data.connection(), session);
+        login.show();
+        auto* user = login.findChild<QComboBox*>(QStringLiteral("LupUser"));
+        user->setCurrentIndex(user->findText(QString::fromLatin1(c.signInAs)));
+        login.findChild<QLineEdit*>(QStringLiteral("EdPassword"))->setText(QString::fromLatin1(c.typed));
+        ScriptedMessages messages;
+        if (c.refused)
+            messages.expect(MsgKind::Information, refusal(QString::fromLatin1(c.signInAs)));
+        login.BtnSignInClick();
+        messages.verify();
+        EXPECT_EQ(session.isActive(), !c.refused) << c.signInAs;
+        EXPECT_EQ(login.isVisible(), c.refused) << "a refusal leaves the dialog open for another user";
+        EXPECT_EQ(SessionUser.UserName, c.refused ? QString() : QString::fromLatin1(c.signInAs));
+        EXPECT_EQ(login.wrongPasswords(), 0) << "not a wrong password";
+        session.release();
+    }
+    SessionUser = TSessionUser();
 }

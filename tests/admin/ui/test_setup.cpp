@@ -1,5 +1,5 @@
 // The first-start wizard over fresh data folders: the user it makes or promotes, the
-// facility it stores, its page navigation, and a save that fails.
+// facility it stores, its page navigation and refusals, and a save that fails.
 #include "admin/passwords.h"
 #include "admin/session_user.h"
 #include "admin/sign_in.h"
@@ -135,6 +135,13 @@ TEST_F(SetupFixture, PagesAndButtons)
     }
     EXPECT_EQ(wizard.pageIndex(), 0) << "initials that would name a path elsewhere stay on the first page";
     initials->setText(QStringLiteral("ZZZ"));
+    {
+        ScriptedMessages messages;
+        messages.expect(MsgKind::Information, QStringLiteral("Please enter a login password.  A user with access level "
+                                                             "10 needs one to sign in once other users exist."));
+        next->click();
+    }
+    EXPECT_EQ(wizard.pageIndex(), 0) << "the level-10 user it makes needs a password";
     wizard.findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
     EXPECT_EQ(wizard.result(), QDialog::Rejected);
     EXPECT_FALSE(users.findKey({QStringLiteral("ZZZ")}));
@@ -148,7 +155,7 @@ TEST_F(SetupFixture, FailedSaveEndsTheStartAndKeepsBothFiles)
     int result = 0;
     {
         FileSizeLimit full(1); // the disk fills before anything is written
-        result = runWizard(QStringLiteral("NEW"), QString());
+        result = runWizard(QStringLiteral("NEW"), QStringLiteral("pw"));
     }
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(OpenFailed);

@@ -1,5 +1,6 @@
 // The Users window driven as a user would: New followed by a cancelled Properties, the
-// administrator row's protections, a new password stored hashed.
+// administrator row's protections, a new password stored hashed, level-10 users without
+// a password marked.
 #include "support/window_test_util.h"
 
 #include "admin/passwords.h"
@@ -10,19 +11,25 @@
 #include "support/data_folder.h"
 #include "support/scripted_messages.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QApplication>
 #include <QTableView>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace qvr;
 using namespace qvr::test;
 
 namespace {
+
+const QString kNoAdministratorWarning =
+    QStringLiteral("No user with access level 10 has a password now.  Once other users exist, a level-10 user needs "
+                   "one to sign in: give one of them a password in Properties, or nobody will be able to maintain "
+                   "users after this session.");
 
 qint64 userRows(TestDataFolder& data, const QString& no)
 {
@@ -128,10 +135,12 @@ TEST(UsersWindow, DeleteAsksFirst)
             props->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
         });
     });
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Warning, kNoAdministratorWarning); // Jo is level 10 without a password too
     users.BtnNewClick();
+    messages.verify();
     ASSERT_TRUE(users.table().findKey({QStringLiteral("001")}));
     users.selectRowId(users.table().rowId());
-    ScriptedMessages messages;
     messages.expect(MsgKind::Confirmation, QStringLiteral("Do you want to delete Jo?"), MsgAnswer::No);
     users.BtnDeleteClick();
     EXPECT_EQ(userRows(data, QStringLiteral("001")), 1);
@@ -163,4 +172,60 @@ TEST(UsersWindow, DoubleClickAndEnterOpenPropertiesOnce)
     QTest::keyClick(grid, Qt::Key_Return);
     QTest::qWait(200);
     EXPECT_EQ(props.count(), 2);
+}
+
+TEST(UsersWindow, LevelTenWithoutPasswordIsMarked)
+{
+    TestDataFolder data;
+    TFrmUsers users(data.connection());
+    users.show();
+    auto* grid = users.findChild<QTableView*>(QStringLiteral("GridUsers"));
+    auto* note = users.findChild<QLabel*>(QStringLiteral("LblNoPassword"));
+    ASSERT_TRUE(grid && note);
+    const auto marked = [&](const QString& no) {
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            const QModelIndex cell = grid->model()->index(row, 0);
+            if (cell.data().toString() == no)
+                return !cell.data(Qt::DecorationRole).isNull() && !cell.data(Qt::ToolTipRole).isNull();
+        }
+        ADD_FAILURE() << "no row " << no.toStdString();
+        return false;
+    };
+    EXPECT_FALSE(marked(QStringLiteral("000"))) << "alone, the administrator starts without a password";
+    EXPECT_FALSE(note->isVisible());
+
+    // The first other user, at level 3 with a password: nobody at level 10 can sign in now.
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Warning, kNoAdministratorWarning);
+    onModal(QStringLiteral("FrmNewUser"), [](QWidget* d) {
+        fillNewUser(d, QStringLiteral("001"), QStringLiteral("Jo"));
+        onModal(QStringLiteral("FrmUserProps"), [](QWidget* props) {
+            props->findChild<QComboBox*>(QStringLiteral("CmBxLevel"))->setCurrentIndex(2);
+            auto* password = props->findChild<QLineEdit*>(QStringLiteral("EdPassword"));
+            password->setFocus();
+            QTest::keyClicks(password, QStringLiteral("clerk"));
+            props->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+        });
+    });
+    users.BtnNewClick();
+    messages.verify();
+    EXPECT_TRUE(marked(QStringLiteral("000")));
+    EXPECT_FALSE(marked(QStringLiteral("001")));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("Marked users have access level 10 and no password, so they cannot sign in "
+                                           "while other users exist.  Give each of them a password in Properties."));
+
+    // A password for the administrator takes the mark away; no warning.
+    ASSERT_TRUE(users.table().findKey({QStringLiteral("000")}));
+    users.selectRowId(users.table().rowId());
+    onModal(QStringLiteral("FrmUserProps"), [](QWidget* props) {
+        auto* password = props->findChild<QLineEdit*>(QStringLiteral("EdPassword"));
+        password->setFocus();
+        QTest::keyClicks(password, QStringLiteral("admin"));
+        props->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    users.BtnPropertiesClick();
+    messages.verify();
+    EXPECT_FALSE(marked(QStringLiteral("000")));
+    EXPECT_FALSE(note->isVisible());
 }
