@@ -847,7 +847,7 @@ void TFrmPatientCenter::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, &TFrmPatientCenter::closeWindow);
         return;
     }
-    Placement1->RestorePlacement();
+    Placement1->PlaceOnOpen();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         connect(sub, &QMdiSubWindow::windowStateChanged, this,
                 [this](Qt::WindowStates before, Qt::WindowStates now) {
