@@ -1,9 +1,7 @@
 #include "ui/elided_label.h"
 
-#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QToolTip>
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
 {
@@ -16,26 +14,50 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : ElidedLabel(par
     setText(text);
 }
 
+void ElidedLabel::setText(const QString& text)
+{
+    QLabel::setText(text);
+    updateToolTip();
+}
+
+void ElidedLabel::setElidable(bool elidable)
+{
+    m_elidable = elidable;
+    updateGeometry();
+    updateToolTip();
+}
+
+int ElidedLabel::textRoom() const
+{
+    return contentsRect().width() - 2 * margin() - qMax(indent(), 0);
+}
+
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width() - 2 * margin() - qMax(indent(), 0));
+    if (!m_elidable || wordWrap())
+        return text();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRoom());
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
     const QSize whole = QLabel::minimumSizeHint();
+    if (!m_elidable || wordWrap())
+        return whole;
     const int chrome = whole.width() - fontMetrics().horizontalAdvance(text());
     const int few = fontMetrics().horizontalAdvance(text().left(3) + QChar(0x2026));
     return {qMin(whole.width(), chrome + few), whole.height()};
 }
 
-bool ElidedLabel::event(QEvent* event)
+void ElidedLabel::resizeEvent(QResizeEvent* event)
 {
-    if (event->type() == QEvent::ToolTip && isElided()) {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
-        return true;
-    }
-    return QLabel::event(event);
+    QLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void ElidedLabel::updateToolTip()
+{
+    setToolTip(isElided() ? text() : QString());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent* event)

@@ -109,4 +109,27 @@ inline QStringList buttonsOutOfSight(const QWidget* form)
     return out;
 }
 
+// Presses Tab as a keyboard user would, starting on `start`, and names each control that
+// focus lands on (the nearest parent with a name for a control's inner part), until focus
+// comes back to `start`, leaves the window or has moved `limit` times. The window must be
+// active.
+inline QStringList tabWalk(QWidget* start, int limit = 40)
+{
+    const auto name = [](const QWidget* w) {
+        while (w && (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_")))
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    start->setFocus(Qt::TabFocusReason);
+    QStringList out{name(QApplication::focusWidget())};
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == start || now->window() != start->window())
+            break;
+        out << name(now);
+    }
+    return out;
+}
+
 } // namespace qvr::test
