@@ -631,5 +631,6 @@ TEST(StaffNotesWindow, TabWalksTheWindowInReadingOrder)
     w.form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
     EXPECT_EQ(tabWalk(w.grid()),
-              (QStringList{"GridStaffNotes", "EdNote", "CkBxUnread", "BtnSend", "BtnDelete", "BtnClose"}));
+              (QStringList{"GridStaffNotes", "TextArea", "CkBxUnread", "BtnSend", "BtnDelete", "BtnClose"}))
+        << "TextArea: the note's text";
 }
