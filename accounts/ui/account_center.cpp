@@ -362,12 +362,12 @@ QWidget* TFrmPatientCenter::buildSummary()
     panel->setObjectName(QStringLiteral("PnlSummary"));
     const auto value = [this, panel](const QString& key, bool wrap = false) {
         // Long values are cut short with an ellipsis, the whole value in the tooltip, so
-        // that a narrow window keeps every row readable. No fixed smallest width: that
-        // would let the layout cut an amount or a date to it.
+        // that a narrow window keeps every row readable.
         auto* l = new ElidedLabel(panel);
         l->setObjectName(QStringLiteral("DB") + key);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->setWordWrap(wrap);
+        l->setMinimumWidth(60);
         m_valueLabels.insert(key, l);
         return l;
     };
@@ -420,9 +420,14 @@ QWidget* TFrmPatientCenter::buildSummary()
     row(claimForm, QStringLiteral("Claim Number:"), value(QStringLiteral("CLAIMNUMBER")));
     row(claimForm, QStringLiteral("Claim Status:"), value(QStringLiteral("CalcCLP02String"), true));
 
-    // Amounts and dates are short, and cut they would read as other values.
-    for (const char* key : {"TOTALCHGS", "TOTALADJ", "TOTALPATIENT", "TOTALPAID", "MISCNUM1", "FUDATE", "PLACEDATE"})
-        m_valueLabels.value(QString::fromLatin1(key))->setElidable(false);
+    // Amounts and dates are short, and cut they would read as other values: they ask for
+    // room for all their text, with no fixed smallest width that would let the layout
+    // cut them to it.
+    for (const char* key : {"TOTALCHGS", "TOTALADJ", "TOTALPATIENT", "TOTALPAID", "MISCNUM1", "FUDATE", "PLACEDATE"}) {
+        ElidedLabel* l = m_valueLabels.value(QString::fromLatin1(key));
+        l->setElidable(false);
+        l->setMinimumWidth(0);
+    }
 
     LblInactive = new QLabel(QStringLiteral("(Inactive)"), panel);
     LblInactive->setObjectName(QStringLiteral("LblInactive"));

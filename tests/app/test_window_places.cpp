@@ -7,6 +7,7 @@
 #include "support/qt_print.h"
 #include "support/scripted_messages.h"
 
+#include <QDir>
 #include <QMdiArea>
 #include <gtest/gtest.h>
 
@@ -39,8 +40,12 @@ struct PlacesFixture : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(GlobalSettings(data.path()).setIntroScreenDate(QDateTime(QDate(2026, 1, 5), QTime(9, 0))));
+        // The program makes the users' settings folder when it starts; the earlier start did.
+        ASSERT_TRUE(QDir(data.path()).mkpath(QStringLiteral("Users")));
+        QString error;
         ASSERT_TRUE(UserSettings(data.path(), QStringLiteral("000"))
-                        .setPlacement(QStringLiteral("MainForm"), QStringLiteral("0,1,-1,-1,-1,-1,0,0,1000,700")));
+                        .setPlacement(QStringLiteral("MainForm"), QStringLiteral("0,1,-1,-1,-1,-1,0,0,1000,700"), &error))
+            << error.toStdString();
         run = std::make_unique<ProgramRun>(program.path(), data.path());
         ASSERT_FALSE(OpenFailed);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(run->form.get()));
