@@ -13,3 +13,8 @@ public:
 protected:
     QString cellText(const qvr::Table& table, int field, const QVariant& value) const override;
 };
+
+// The columns of the payer drop-down, wherever a window offers one: name, ID, the two user
+// fields in the order Payer Properties numbers them, phone. Each window names the first
+// two columns in its own words.
+QList<ReferenceListModel::ColumnDef> PayerDropDownColumns(const QString& nameHeader, const QString& idHeader);

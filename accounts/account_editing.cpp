@@ -239,12 +239,15 @@ QString PayerDetails(Table& payers, const QString& payerId)
         .join(u'\n');
 }
 
-QString PayerIdForName(Table& payers, const QString& name)
+QString PayerIdForTyped(Table& payers, const QString& typed)
 {
-    const QString wanted = name.trimmed();
+    const QString wanted = typed.trimmed();
     if (wanted.isEmpty() || !payers.isOpen())
         return {};
     CursorKeeper keep(payers);
+    payers.setIndexName(QStringLiteral("CARRIER"));
+    if (payers.findKey({wanted}))
+        return payers["CARRIER"].asString();
     payers.setIndexName(QStringLiteral("NAME"));
     if (!payers.findKey({wanted}))
         return {};

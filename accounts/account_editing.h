@@ -76,9 +76,11 @@ private:
 // The lines of the payer details box ("Add: ", "Phone: ", "Fax: ", "Contact: "); empty
 // when the ID is empty or not on file. The payers' index and row are restored.
 QString PayerDetails(Table& payers, const QString& payerId);
-// The ID of the first payer (in name order) whose name is the typed text, letter case
-// aside; empty when there is none. The payers' index and row are restored.
-QString PayerIdForName(Table& payers, const QString& name);
+// The payer meant by text typed into the payer box, which shows IDs: the typed text itself
+// when it is a payer's ID, otherwise the ID of the first payer (in name order) whose name
+// is the typed text, letter case aside; empty when there is neither. The payers' index
+// and row are restored.
+QString PayerIdForTyped(Table& payers, const QString& typed);
 
 inline constexpr const char* kPayerNotOnFile = "This payer is not on file.  Do you want to add it?";
 

@@ -92,6 +92,8 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    // Tab moves on to the next control; the arrow keys move within the list.
+    TreeView1->setTabKeyNavigation(false);
     TreeView1->setHeaderHidden(true);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -5,9 +5,12 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+
+#include <algorithm>
 
 using namespace qvr;
 
@@ -187,6 +190,57 @@ bool TQVRPlace::RestorePlacement()
         state = (value.flags & kRestoreToMaximized) ? (Qt::WindowMinimized | Qt::WindowMaximized) : Qt::WindowMinimized;
     window->setWindowState(state);
     return true;
+}
+
+bool TQVRPlace::PlaceOnOpen()
+{
+    if (RestorePlacement())
+        return true;
+    FitIntoWorkspace();
+    return false;
+}
+
+QRect TQVRPlace::workspace() const
+{
+    if (!isMdiChild())
+        return {};
+    // The sub-window lives on the area's viewport, which is what shows of the area.
+    const QWidget* viewport = target()->parentWidget();
+    return viewport ? viewport->rect() : QRect();
+}
+
+void TQVRPlace::FitIntoWorkspace()
+{
+    QWidget* window = target();
+    const QRect area = workspace();
+    if (!window || area.isEmpty() || window == m_owner)
+        return;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        return;
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    // The sub-window's title bar and border around the form.
+    const QSize frame = window->size() - m_owner->size();
+    const QSize room = area.size() - frame;
+    const QSize layoutNeed = m_owner->minimumSizeHint().expandedTo(QSize(0, 0));
+    QSize need = m_owner->minimumSize().expandedTo(layoutNeed);
+    if (need.width() > room.width() || need.height() > room.height()) {
+        // A smallest size chosen for larger screens must not push the window's buttons out
+        // of reach; what the layout needs to show every control still holds.
+        const QSize smallest = m_owner->minimumSize().boundedTo(room).expandedTo(layoutNeed);
+        m_owner->setMinimumSize(smallest.boundedTo(m_owner->minimumSize()));
+        window->setMinimumSize(window->minimumSize().boundedTo(m_owner->minimumSize() + frame));
+        need = m_owner->minimumSize().expandedTo(layoutNeed);
+    }
+    const QSize content = m_owner->size().expandedTo(m_owner->sizeHint()).boundedTo(room).expandedTo(need);
+    const QSize size = content + frame;
+    // Where the area placed it, unless that leaves part of it outside.
+    const auto inside = [](int at, int length, int start, int roomLength) {
+        return std::max(start, std::min(at, start + roomLength - length));
+    };
+    const QPoint at(inside(window->x(), size.width(), area.left(), area.width()),
+                    inside(window->y(), size.height(), area.top(), area.height()));
+    window->setGeometry(QRect(at, size));
 }
 
 bool TQVRPlace::eventFilter(QObject* watched, QEvent* event)

@@ -34,6 +34,20 @@ public:
     // Gives the saved placement back to the window when there is one with a real normal
     // rectangle; false when nothing was restored.
     virtual bool RestorePlacement();
+    // What a window calls once, when it is first shown: the saved placement, or without
+    // one, for an MDI child, a place fully inside the MDI area (FitIntoWorkspace). A window
+    // of its own is left where the window system puts it. True when a saved placement was
+    // restored.
+    bool PlaceOnOpen();
+    // Moves and sizes an MDI child so that it lies fully inside the MDI area's visible part,
+    // at its preferred size as far as there is room, never smaller than its controls need.
+    // Where the area cannot hold the window's smallest size, that smallest size gives way
+    // down to what its layout needs; an area smaller still keeps the window's top left
+    // corner in sight. Maximized and minimized windows are left alone.
+    void FitIntoWorkspace();
+    // The visible part of the MDI area, in the coordinates of the sub-window's parent; an
+    // empty rectangle for a window of its own.
+    QRect workspace() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

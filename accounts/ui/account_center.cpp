@@ -13,6 +13,7 @@
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
 #include "core/storage/table_files.h"
+#include "ui/elided_label.h"
 #include "ui/qvr_place.h"
 #include "ui/wait_cursor.h"
 
@@ -83,6 +84,8 @@ void setUpGrid(QTableView* grid)
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setAlternatingRowColors(true);
     grid->setWordWrap(false);
+    // Tab moves on to the next control; the arrow keys move within the grid.
+    grid->setTabKeyNavigation(false);
     grid->verticalHeader()->hide();
     // Fixed row heights: the view never measures rows it does not show.
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -325,10 +328,12 @@ void TFrmPatientCenter::buildWindow()
     layout->addLayout(top);
     layout->addWidget(splitter, 1);
 
-    setTabOrder(CmBxFilterType, GridPatients);
-    setTabOrder(GridPatients, BtnEditAccount);
+    // Reading order: the toolbar, the row above the list, the list, then notes and letters.
+    setTabOrder(TbMaintainAccounts, CmBxFilterType);
+    setTabOrder(CmBxFilterType, BtnEditAccount);
     setTabOrder(BtnEditAccount, BtnClaimDetail);
-    setTabOrder(BtnClaimDetail, GridNotes);
+    setTabOrder(BtnClaimDetail, GridPatients);
+    setTabOrder(GridPatients, GridNotes);
     setTabOrder(GridNotes, BtnEditNotes);
     setTabOrder(BtnEditNotes, GridLetters);
     setTabOrder(GridLetters, BtnNewLetter);
@@ -356,7 +361,9 @@ QWidget* TFrmPatientCenter::buildSummary()
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("PnlSummary"));
     const auto value = [this, panel](const QString& key, bool wrap = false) {
-        auto* l = new QLabel(panel);
+        // Long values are cut short with an ellipsis, the whole value in the tooltip, so
+        // that a narrow window keeps every row readable.
+        auto* l = new ElidedLabel(panel);
         l->setObjectName(QStringLiteral("DB") + key);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
         l->setWordWrap(wrap);
@@ -385,9 +392,9 @@ QWidget* TFrmPatientCenter::buildSummary()
     row(infoForm, QStringLiteral("Patient Resp:"), value(QStringLiteral("TOTALPATIENT")));
     row(infoForm, QStringLiteral("Total Paid:"), value(QStringLiteral("TOTALPAID")));
     for (int i = 0; i < 3; ++i) {
-        UserFieldText[i] = new QLabel(info);
+        UserFieldText[i] = new ElidedLabel(info);
         UserFieldText[i]->setObjectName(QStringLiteral("UserFieldText%1").arg(i + 1));
-        DBUserField[i] = new QLabel(info);
+        DBUserField[i] = new ElidedLabel(info);
         DBUserField[i]->setObjectName(QStringLiteral("DBUserField%1").arg(i + 1));
         DBUserField[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
         UserFieldText[i]->setBuddy(DBUserField[i]);
@@ -412,6 +419,15 @@ QWidget* TFrmPatientCenter::buildSummary()
     claimForm->setVerticalSpacing(2);
     row(claimForm, QStringLiteral("Claim Number:"), value(QStringLiteral("CLAIMNUMBER")));
     row(claimForm, QStringLiteral("Claim Status:"), value(QStringLiteral("CalcCLP02String"), true));
+
+    // Amounts and dates are short, and cut they would read as other values: they ask for
+    // room for all their text, with no fixed smallest width that would let the layout
+    // cut them to it.
+    for (const char* key : {"TOTALCHGS", "TOTALADJ", "TOTALPATIENT", "TOTALPAID", "MISCNUM1", "FUDATE", "PLACEDATE"}) {
+        ElidedLabel* l = m_valueLabels.value(QString::fromLatin1(key));
+        l->setElidable(false);
+        l->setMinimumWidth(0);
+    }
 
     LblInactive = new QLabel(QStringLiteral("(Inactive)"), panel);
     LblInactive->setObjectName(QStringLiteral("LblInactive"));
@@ -847,7 +863,7 @@ void TFrmPatientCenter::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, &TFrmPatientCenter::closeWindow);
         return;
     }
-    Placement1->RestorePlacement();
+    Placement1->PlaceOnOpen();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
         connect(sub, &QMdiSubWindow::windowStateChanged, this,
                 [this](Qt::WindowStates before, Qt::WindowStates now) {

@@ -21,6 +21,7 @@ class QTableView;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class ElidedLabel;
 class TQVRPlace;
 
 namespace qvr {
@@ -159,9 +160,9 @@ private:
     QTableView* GridNotes;
     QTableView* GridLetters;
     QLabel* LblInactive;
-    QLabel* UserFieldText[3];
-    QLabel* DBUserField[3];
-    QHash<QString, QLabel*> m_valueLabels; // summary values by field or calculated name
+    ElidedLabel* UserFieldText[3];
+    ElidedLabel* DBUserField[3];
+    QHash<QString, ElidedLabel*> m_valueLabels; // summary values by field or calculated name
     QPushButton* BtnEditNotes;
     QPushButton* BtnNewLetter;
     QPushButton* BtnEditLetter;

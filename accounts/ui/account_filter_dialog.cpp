@@ -1,5 +1,6 @@
 #include "accounts/ui/account_filter_dialog.h"
 
+#include "accounts/account_detail_model.h"
 #include "accounts/account_lookups.h"
 
 #include "core/services/message_service.h"
@@ -77,17 +78,19 @@ TFrmAccountFilter::TFrmAccountFilter(Connection& connection, const AccountLookup
     LupCarriers = new QComboBox(this);
     LupCarriers->setObjectName(QStringLiteral("LupCarriers"));
     {
-        auto* model = new QStandardItemModel(0, 5, LupCarriers);
-        model->setHorizontalHeaderLabels({QStringLiteral("Carrier Name"), QStringLiteral("Unique Key"),
-                                          QStringLiteral("User Field 1"), QStringLiteral("User Field 2"),
-                                          QStringLiteral("Phone")});
+        const auto columns = PayerDropDownColumns(QStringLiteral("Carrier Name"), QStringLiteral("Unique Key"));
+        auto* model = new QStandardItemModel(0, int(columns.size()), LupCarriers);
+        QStringList headers;
+        for (const auto& c : columns)
+            headers << c.header;
+        model->setHorizontalHeaderLabels(headers);
         Table payers(&connection);
         payers.setIndexName(QStringLiteral("NAME"));
         if (OpenCarriers(payers)) {
             for (bool ok = payers.first(); ok; ok = payers.next()) {
                 QList<QStandardItem*> row;
-                for (const char* f : {"NAME", "CARRIER", "MISC1", "MISC2", "PHONE"})
-                    row << new QStandardItem(payers[f].asString());
+                for (const auto& c : columns)
+                    row << new QStandardItem(payers[c.field].asString());
                 model->appendRow(row);
             }
         }

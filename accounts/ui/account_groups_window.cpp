@@ -178,7 +178,7 @@ void TFrmAccountGroups::showEvent(QShowEvent* event)
     }
     if (!m_placed) {
         m_placed = true;
-        Placement1->RestorePlacement();
+        Placement1->PlaceOnOpen();
     }
 }
 

@@ -99,6 +99,8 @@ QLabel* buddyLabel(const QString& caption, QWidget* field, QWidget* parent)
 void compactGrid(QTableView* grid)
 {
     grid->setWordWrap(false);
+    // Tab moves on to the next control; the arrow keys move within the grid.
+    grid->setTabKeyNavigation(false);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -375,12 +377,8 @@ void TFrmAccounts::buildInsurancePage(QWidget* page)
     CmBxPayer->setInsertPolicy(QComboBox::NoInsert);
     CmBxPayer->setCompleter(nullptr); // a typed name must not turn into some other payer's ID
     CmBxPayer->lineEdit()->setMaxLength(80);
-    m_payerModel = new AccountDetailModel({{QStringLiteral("Payer Name"), QStringLiteral("NAME")},
-                                           {QStringLiteral("Payer ID"), QStringLiteral("CARRIER")},
-                                           {QStringLiteral("User Field 1"), QStringLiteral("MISC2")},
-                                           {QStringLiteral("User Field 2"), QStringLiteral("MISC1")},
-                                           {QStringLiteral("Phone"), QStringLiteral("PHONE")}},
-                                          this);
+    m_payerModel =
+        new AccountDetailModel(PayerDropDownColumns(QStringLiteral("Payer Name"), QStringLiteral("Payer ID")), this);
     auto* payerView = new QTableView(this);
     payerView->setObjectName(QStringLiteral("GridPayers"));
     payerView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -824,7 +822,7 @@ bool TFrmAccounts::CmBxPayerExit()
         return true;
     }
     m_checkingPayer = true;
-    QString id = PayerIdForName(TblCarriers, typed);
+    QString id = PayerIdForTyped(TblCarriers, typed);
     if (id.isEmpty()) {
         id = AddTypedPayer(TblCarriers, typed, this);
         if (!id.isEmpty() && TblCarrierList.isOpen()) {

@@ -32,6 +32,8 @@ TReferenceListWindow::TReferenceListWindow(Connection& connection, const Setup& 
     m_model = new ReferenceListModel(setup.columns, this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(setup.gridName);
+    // Tab moves on to the next control; the arrow keys move within the list.
+    m_grid->setTabKeyNavigation(false);
     m_grid->setModel(m_model);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -89,7 +91,7 @@ void TReferenceListWindow::showEvent(QShowEvent* event)
     }
     if (!m_placed) {
         m_placed = true;
-        Placement1->RestorePlacement();
+        Placement1->PlaceOnOpen();
     }
 }
 

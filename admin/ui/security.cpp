@@ -122,6 +122,8 @@ TFrmSecurity::TFrmSecurity(Table& menu, const QString& userSettingsFile, QWidget
     m_model = new MenuSecurityModel(m_menu, this);
     GridSecurity = new QTableView(this);
     GridSecurity->setObjectName(QStringLiteral("GridSecurity"));
+    // Tab moves on to the next control; the arrow keys move within the list.
+    GridSecurity->setTabKeyNavigation(false);
     GridSecurity->setModel(m_model);
     GridSecurity->setItemDelegateForColumn(MenuSecurityModel::AccessLevel, new AccessLevelDelegate(GridSecurity));
     GridSecurity->setEditTriggers(QAbstractItemView::AllEditTriggers);
@@ -153,7 +155,7 @@ void TFrmSecurity::showEvent(QShowEvent* event)
     }
     if (!m_placed) {
         m_placed = true;
-        Placement1->RestorePlacement();
+        Placement1->PlaceOnOpen();
     }
 }
 

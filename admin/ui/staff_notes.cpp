@@ -66,6 +66,8 @@ TFrmStaffNotes::TFrmStaffNotes(Connection& connection, QWidget* parent)
     m_model = new StaffNotesModel(this);
     GridStaffNotes = new QTableView(this);
     GridStaffNotes->setObjectName(QStringLiteral("GridStaffNotes"));
+    // Tab moves on to the next control; the arrow keys move within the list.
+    GridStaffNotes->setTabKeyNavigation(false);
     GridStaffNotes->setModel(m_model);
     GridStaffNotes->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridStaffNotes->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -289,7 +291,7 @@ void TFrmStaffNotes::showEvent(QShowEvent* event)
     }
     if (!m_placed) {
         m_placed = true;
-        Placement1->RestorePlacement();
+        Placement1->PlaceOnOpen();
     }
 }
 

@@ -35,6 +35,8 @@ TFrmUserFields::TFrmUserFields(const QStringList& entries, const QStringList& di
     const auto makeList = [this](const char* name) {
         auto* list = new QListWidget(this);
         list->setObjectName(QString::fromLatin1(name));
+        // Tab moves on to the next control; the arrow keys move within the list.
+        list->setTabKeyNavigation(false);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setMinimumSize(200, 260);
         return list;

@@ -143,6 +143,8 @@ TFrmUsers::TFrmUsers(Connection& connection, QWidget* parent) : QWidget(parent),
     m_model = new UsersModel(this);
     GridUsers = new QTableView(this);
     GridUsers->setObjectName(QStringLiteral("GridUsers"));
+    // Tab moves on to the next control; the arrow keys move within the list.
+    GridUsers->setTabKeyNavigation(false);
     GridUsers->setModel(m_model);
     GridUsers->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridUsers->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -217,7 +219,7 @@ void TFrmUsers::showEvent(QShowEvent* event)
     }
     if (!m_placed) {
         m_placed = true;
-        Placement1->RestorePlacement();
+        Placement1->PlaceOnOpen();
     }
 }
 

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMdiSubWindow>
+#include <QStringList>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -62,6 +67,69 @@ inline void doubleClickCurrentCell(QTableView* grid)
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, cell);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
     QTest::qWait(200);
+}
+
+// The buttons of a window that a user cannot see whole: outside the workspace (the MDI
+// area's visible part for an MDI child, the window itself otherwise), cut off by a parent,
+// squeezed below their own smallest size, or left in a toolbar's overflow. Named by
+// objectName, else by text.
+inline QStringList buttonsOutOfSight(const QWidget* form)
+{
+    const QWidget* top = form->window();
+    if (auto* sub = qobject_cast<const QMdiSubWindow*>(form->parentWidget()); sub && sub->parentWidget())
+        top = sub->parentWidget();
+    const auto name = [](const QWidget* w) {
+        if (!w->objectName().isEmpty())
+            return w->objectName();
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        return button ? button->text() : QString::fromLatin1(w->metaObject()->className());
+    };
+    const auto shownWhole = [top](const QWidget* w) {
+        if (!w->isVisible() || w->width() < w->minimumSizeHint().width() || w->height() < w->minimumSizeHint().height())
+            return false;
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (!p->rect().contains(QRect(w->mapTo(p, QPoint(0, 0)), w->size())))
+                return false;
+            if (p == top)
+                break;
+        }
+        return true;
+    };
+    QStringList out;
+    for (const QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+        // Qt's own parts (a toolbar's overflow arrow, a scroll area's corner) are not the window's buttons.
+        if (button->isVisibleTo(form) && !button->objectName().startsWith(u"qt_") && !shownWhole(button))
+            out << name(button);
+    }
+    for (const QToolBar* bar : form->findChildren<QToolBar*>()) {
+        const auto* overflow = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        if (overflow && overflow->isVisible())
+            out << name(bar) + QStringLiteral(" overflow");
+    }
+    return out;
+}
+
+// Presses Tab as a keyboard user would, starting on `start`, and names each control that
+// focus lands on (the nearest parent with a name for a control's inner part), until focus
+// comes back to `start`, leaves the window or has moved `limit` times. The window must be
+// active.
+inline QStringList tabWalk(QWidget* start, int limit = 40)
+{
+    const auto name = [](const QWidget* w) {
+        while (w && (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_")))
+            w = w->parentWidget();
+        return w ? w->objectName() : QString();
+    };
+    start->setFocus(Qt::TabFocusReason);
+    QStringList out{name(QApplication::focusWidget())};
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now == start || now->window() != start->window())
+            break;
+        out << name(now);
+    }
+    return out;
 }
 
 } // namespace qvr::test

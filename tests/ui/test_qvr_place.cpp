@@ -1,12 +1,17 @@
-#include "ui/qvr_place.h"
 #include "core/settings/ini_file.h"
 #include "support/qt_print.h"
+#include "support/window_test_util.h"
+#include "ui/qvr_place.h"
 
+#include <QHBoxLayout>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +142,78 @@ TEST_F(QvrPlaceTest, MdiChildIsPlacedThroughItsSubWindow)
     EXPECT_TRUE(second->isMaximized());
     second->showNormal();
     EXPECT_EQ(second->geometry(), QRect(30, 40, 420, 310));
+}
+
+// A window opened without a saved place lies fully inside the MDI area, however the area
+// placed it and whatever smallest size it was given for larger screens.
+TEST_F(QvrPlaceTest, FirstOpenedMdiChildLiesInsideTheArea)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(700, 450);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    const QRect workspace = area->viewport()->rect();
+
+    const struct {
+        const char* name;
+        QSize smallest;
+        QPoint placedAt;
+    } cases[] = {
+        {"placed off the right and bottom edges", QSize(300, 200), QPoint(500, 300)},
+        {"placed off the top left corner", QSize(300, 200), QPoint(-80, -40)},
+        {"smallest size larger than the area", QSize(808, 600), QPoint(0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* form = new QWidget;
+        form->setObjectName("FrmAccountGroups");
+        form->setMinimumSize(c.smallest);
+        auto* list = new QListWidget(form);
+        auto* buttons = new QVBoxLayout;
+        for (const char* text : {"New", "Delete", "Properties...", "Close"})
+            buttons->addWidget(new QPushButton(QString::fromLatin1(text), form));
+        buttons->addStretch(1);
+        auto* layout = new QHBoxLayout(form);
+        layout->addWidget(list, 1);
+        layout->addLayout(buttons);
+        auto* place = new TQVRPlace(form);
+        place->setIniFileName(settingsFile());
+
+        // As the main window adds its children: at a size of its own, where the area put it.
+        QMdiSubWindow* sub = area->addSubWindow(form);
+        sub->setMinimumSize(form->minimumSize() + QSize(8, 30));
+        sub->resize(qMax(sub->minimumWidth(), 560), qMax(sub->minimumHeight(), 360));
+        sub->move(c.placedAt);
+        sub->show();
+        EXPECT_FALSE(place->PlaceOnOpen()) << "nothing saved";
+        EXPECT_TRUE(workspace.contains(sub->geometry()))
+            << ::testing::PrintToString(sub->geometry()) << " in " << ::testing::PrintToString(workspace);
+        EXPECT_EQ(qvr::test::buttonsOutOfSight(form), QStringList());
+        EXPECT_GE(form->width(), form->minimumSizeHint().width());
+        EXPECT_GE(form->height(), form->minimumSizeHint().height());
+        delete sub;
+    }
+}
+
+TEST_F(QvrPlaceTest, SavedPlaceOfAnMdiChildIsKeptAsSaved)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(700, 450);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    ASSERT_TRUE(IniFile(settingsFile()).writeString("Screens", "Users", "0,1,-1,-1,-1,-1,20,30,420,330"));
+    auto* form = new QWidget;
+    auto* place = new TQVRPlace(form);
+    place->setIniFileName(settingsFile());
+    place->setEntry("Users");
+    QMdiSubWindow* sub = area->addSubWindow(form);
+    sub->show();
+    EXPECT_TRUE(place->PlaceOnOpen());
+    EXPECT_EQ(sub->geometry(), QRect(20, 30, 400, 300));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "accounts/ui/account_center.h"
 #include "accounts/ui/date_picker.h"
 #include "core/settings/settings.h"
+#include "support/qt_print.h"
 #include "support/scripted_messages.h"
 
 #include <QAction>
@@ -476,4 +477,109 @@ TEST_F(CenterFixture, EditThatLeavesTheViewIsRecordedForTheSavedAccount)
         }
     }
     SetAssignmentNoteSender({});
+}
+
+// Tab leaves every grid and walks the window in reading order: the toolbar, the row
+// above the list, the list, then notes and letters (the letter buttons are disabled). The arrow keys still move within the list.
+TEST_F(CenterFixture, TabWalksTheWindowInReadingOrder)
+{
+    seedAccounts();
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    gotoRow(0);
+    QTest::keyClick(grid(), Qt::Key_Down);
+    EXPECT_EQ(grid()->currentIndex().row(), 1);
+
+    auto* toolbarMenu = window->findChild<QWidget*>(QStringLiteral("TbMaintainAccounts"));
+    EXPECT_EQ(tabWalk(toolbarMenu), (QStringList{"TbMaintainAccounts", "CmBxFilterType", "BtnEditAccount",
+                                                 "GridPatients", "GridNotes", "BtnEditNotes", "GridLetters"}));
+    grid()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>(QStringLiteral("GridNotes")));
+    EXPECT_EQ(grid()->currentIndex().row(), 1) << "Tab does not move within the list";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), grid());
+}
+
+// Long custom-field labels and values, a long name and claim number: at the window's
+// smallest size every summary label shows its text whole, or cut short with an ellipsis
+// and the whole text in its tooltip; dates and amounts always show whole.
+TEST_F(CenterFixture, SummaryStaysReadableAtTheSmallestSize)
+{
+    GlobalSettings global(data.path());
+    ASSERT_TRUE(global.set(globalkey::UserFieldsDisplay1, QStringLiteral("STRING1")));
+    ASSERT_TRUE(global.set(globalkey::UserFieldsDisplay2, QStringLiteral("LONG1")));
+    ASSERT_TRUE(global.set(globalkey::UserFieldsDisplay3, QStringLiteral("SHORT1")));
+    {
+        Table config(&data.connection());
+        ASSERT_TRUE(OpenConfig(config));
+        ASSERT_TRUE(config.first());
+        ASSERT_TRUE(config.edit());
+        config["STRING1"].setValue(QStringLiteral("Appeal Service Representative Assigned To The Claim"));
+        config["LONG1"].setValue(QStringLiteral("Second Level Appeal Submitted To The Payer On"));
+        config["SHORT1"].setValue(QStringLiteral("Ref"));
+        ASSERT_TRUE(config.post()) << config.lastError().toStdString();
+    }
+    addAccounts({{{QStringLiteral("ACTNUMBER"), QStringLiteral("1001")},
+                  {QStringLiteral("PATNAME"), QStringLiteral("WOLFESCHLEGELSTEINHAUSEN-BERGERDORFF, HUBERT BLAINE")},
+                  {QStringLiteral("CLAIMNUMBER"), QStringLiteral("CLM-2026-000000000000123456789-ABCDEFGHIJ")},
+                  {QStringLiteral("TOTALCHGS"), QStringLiteral("1234567.89")},
+                  {QStringLiteral("FUDATE"), QDate(2026, 12, 28)},
+                  {QStringLiteral("PLACEDATE"), QDate(2026, 11, 30)}}});
+    {
+        Table fields(&data.connection());
+        fields.setIndexName(QStringLiteral("ORDACTNUMBER"));
+        ASSERT_TRUE(OpenGroupTable(fields, GroupTable::Fields, kGroup));
+        ASSERT_TRUE(fields.append());
+        fields["ACTGRPORD"].setValue(kGroup);
+        fields["ACTNUMBER"].setValue(QStringLiteral("1001"));
+        fields["STRING1"].setValue(QStringLiteral("Representative: Margaret Fitzgerald-Oyelaran"));
+        fields["LONG1"].setValue(
+            QStringLiteral("Second level appeal sent with the operative report and the itemised bill attached"));
+        fields["SHORT1"].setValue(QStringLiteral("01/05/2026"));
+        ASSERT_TRUE(fields.post());
+    }
+    open();
+    ASSERT_EQ(currentNumber(), QStringLiteral("1001"));
+    const QSize given = window->minimumSize();
+    // The explicit smallest size, and the smaller one an MDI area too small for it leaves:
+    // what the layout needs.
+    for (const bool explicitSize : {true, false}) {
+        QTest::qWait(20);
+        const QSize size = explicitSize ? given : window->minimumSizeHint();
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        window->setMinimumSize(size);
+        window->resize(size);
+        QTest::qWait(50);
+        auto* panel = window->findChild<QWidget*>(QStringLiteral("PnlSummary"));
+        ASSERT_TRUE(panel);
+        int checked = 0;
+        for (const QLabel* l : panel->findChildren<QLabel*>()) {
+            if (!l->isVisible() || l->text().isEmpty())
+                continue;
+            SCOPED_TRACE(l->objectName().isEmpty() ? l->text().toStdString() : l->objectName().toStdString());
+            ++checked;
+            const QRect room = l->contentsRect();
+            const QFontMetrics fm = l->fontMetrics();
+            const bool whole =
+                l->wordWrap()
+                    ? fm.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, l->text()).height() <=
+                          room.height()
+                    : fm.horizontalAdvance(l->text()) <= room.width();
+            EXPECT_TRUE(whole || l->toolTip() == l->text()) << l->text().toStdString() << " in " << room.width();
+            if (l->objectName() == u"DBFUDATE" || l->objectName() == u"DBPLACEDATE" ||
+                l->objectName() == u"DBTOTALCHGS") {
+                EXPECT_TRUE(whole);
+            }
+            EXPECT_GE(room.height(), fm.height());
+            // Not cut off by the group box or panel around it.
+            for (const QWidget* p = l->parentWidget(); p && p != window; p = p->parentWidget())
+                EXPECT_TRUE(p->rect().contains(QRect(l->mapTo(p, QPoint(0, 0)), l->size())))
+                    << p->objectName().toStdString();
+        }
+        EXPECT_GT(checked, 20);
+    }
+    EXPECT_EQ(label("DBUserField1"), QStringLiteral("Representative: Margaret Fitzgerald-Oyelaran"))
+        << "the whole text stays the label's text";
 }

@@ -3,6 +3,8 @@
 // newly assigned user, "Record Changed", the close question, notes and attachments.
 // Group 1 is Working (StartFiles).
 #include "accounts/account_editing.h"
+#include "accounts/account_lookups.h"
+#include "accounts/ui/account_filter_dialog.h"
 #include "accounts/ui/account_window.h"
 #include "accounts/ui/date_picker.h"
 #include "accounts/ui/new_account.h"
@@ -27,6 +29,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -311,6 +314,7 @@ TEST_F(EditFixture, PayerTypedOnTheSpotIsAddedOnlyByPayerProperties)
 {
     addPayer(QStringLiteral("Acme"), QStringLiteral("Acme Insurance"));
     addPayer(QStringLiteral("Acme1"), QStringLiteral("Acme West"));
+    addPayer(QStringLiteral("Mutual"), QStringLiteral("Mutual"));
     addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"));
     auto w = window(QStringLiteral("A-100"));
     auto* payer = child<QComboBox>(w.get(), "CmBxPayer");
@@ -318,22 +322,22 @@ TEST_F(EditFixture, PayerTypedOnTheSpotIsAddedOnlyByPayerProperties)
     const auto payers = [this] { return count("Carriers.adt", "Carriers"); };
 
     // No: nothing is added and the box is emptied.
-    payer->setEditText(QStringLiteral("Acme"));
+    payer->setEditText(QStringLiteral("Acme Mutual"));
     messages.expect(MsgKind::Confirmation, QString::fromLatin1(kPayerNotOnFile), MsgAnswer::No);
     EXPECT_FALSE(w->CmBxPayerExit());
     EXPECT_EQ(payer->currentText(), QString());
-    EXPECT_EQ(payers(), 2);
+    EXPECT_EQ(payers(), 3);
 
     // Yes, then Cancel in Payer Properties: nothing is added either.
-    payer->setEditText(QStringLiteral("Acme"));
+    payer->setEditText(QStringLiteral("Acme Mutual"));
     messages.expect(MsgKind::Confirmation, QString::fromLatin1(kPayerNotOnFile), MsgAnswer::Yes);
     onModal(QStringLiteral("FrmCarrierProps"),
             [](QWidget* props) { props->findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click(); });
     EXPECT_FALSE(w->CmBxPayerExit());
-    EXPECT_EQ(payers(), 2);
+    EXPECT_EQ(payers(), 3);
 
-    // Yes and OK: the payer gets the first free ID and the typed name.
-    payer->setEditText(QStringLiteral("Acme"));
+    // Yes and OK: the payer gets the typed text as its ID and name.
+    payer->setEditText(QStringLiteral("Acme Mutual"));
     messages.expect(MsgKind::Confirmation, QString::fromLatin1(kPayerNotOnFile), MsgAnswer::Yes);
     qint64 payersWhileOpen = -1;
     QString idShown;
@@ -344,22 +348,81 @@ TEST_F(EditFixture, PayerTypedOnTheSpotIsAddedOnlyByPayerProperties)
         props->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
     });
     EXPECT_TRUE(w->CmBxPayerExit());
-    EXPECT_EQ(payersWhileOpen, 2) << "not on file before Payer Properties' OK";
-    EXPECT_EQ(idShown, QStringLiteral("Acme2"));
-    EXPECT_EQ(payer->currentText(), QStringLiteral("Acme2"));
+    EXPECT_EQ(payersWhileOpen, 3) << "not on file before Payer Properties' OK";
+    EXPECT_EQ(idShown, QStringLiteral("Acme Mutual"));
+    EXPECT_EQ(payer->currentText(), QStringLiteral("Acme Mutual"));
     EXPECT_TRUE(details->toPlainText().contains(QStringLiteral("Phone: 555-0100")));
-    EXPECT_EQ(count("Carriers.adt", "Carriers", QStringLiteral("CARRIER = 'Acme2' AND NAME = 'Acme' AND GROUPID = 1")),
+    EXPECT_EQ(count("Carriers.adt", "Carriers",
+                    QStringLiteral("CARRIER = 'Acme Mutual' AND NAME = 'Acme Mutual' AND GROUPID = 1")),
               1);
-
-    // A payer's name finds the payer without a question.
-    child<QPushButton>(w.get(), "BtnSecondary")->click();
-    payer->setEditText(QStringLiteral("acme west"));
-    EXPECT_TRUE(w->CmBxPayerExit());
-    EXPECT_EQ(payer->currentText(), QStringLiteral("Acme1"));
-
     w->BtnOKClick();
-    EXPECT_EQ(account(QStringLiteral("A-100"), "POLICY1CAR").toString(), QStringLiteral("Acme2"));
+    EXPECT_EQ(account(QStringLiteral("A-100"), "POLICY1CAR").toString(), QStringLiteral("Acme Mutual"));
+}
+
+// The box shows payer IDs, so a typed ID is the payer meant; a typed name finds its payer
+// too. Neither asks, and neither adds a payer.
+TEST_F(EditFixture, PayerTypedAsIdOrNameIsFoundWithoutAQuestion)
+{
+    addPayer(QStringLiteral("Acme"), QStringLiteral("Acme Insurance"));
+    addPayer(QStringLiteral("Acme1"), QStringLiteral("Acme West"));
+    addPayer(QStringLiteral("WEST"), QStringLiteral("Acme"));
+    addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"));
+    auto w = window(QStringLiteral("A-100"));
+    auto* payer = child<QComboBox>(w.get(), "CmBxPayer");
+    const struct {
+        const char* policy;
+        const char* typed;
+        const char* id;
+    } cases[] = {
+        {"BtnPrimary", "Acme1", "Acme1"},       // an ID
+        {"BtnSecondary", "acme west", "Acme1"}, // a name, letter case aside
+        {"BtnTertiary", "Acme", "Acme"},        // an ID before the same text as another payer's name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        child<QPushButton>(w.get(), c.policy)->click();
+        payer->setEditText(QString::fromLatin1(c.typed));
+        EXPECT_TRUE(w->CmBxPayerExit());
+        EXPECT_EQ(payer->currentText(), QString::fromLatin1(c.id));
+    }
+    EXPECT_EQ(count("Carriers.adt", "Carriers"), 3) << "no payer added";
+    w->BtnOKClick();
+    EXPECT_EQ(account(QStringLiteral("A-100"), "POLICY1CAR").toString(), QStringLiteral("Acme1"));
     EXPECT_EQ(account(QStringLiteral("A-100"), "POLICY2CAR").toString(), QStringLiteral("Acme1"));
+    EXPECT_EQ(account(QStringLiteral("A-100"), "POLICY3CAR").toString(), QStringLiteral("Acme"));
+}
+
+// Both payer drop-downs, Edit Account's and the account filter's, show a payer's values
+// under the same column titles.
+TEST_F(EditFixture, PayerDropDownsShareTheirColumnOrder)
+{
+    {
+        Table t(&data.connection());
+        ASSERT_TRUE(OpenCarriers(t));
+        ASSERT_TRUE(t.append());
+        t["CARRIER"].setValue(QStringLiteral("P1"));
+        t["NAME"].setValue(QStringLiteral("Payer One"));
+        t["MISC1"].setValue(QStringLiteral("claims@payer.one"));
+        t["MISC2"].setValue(QStringLiteral("user value"));
+        t["PHONE"].setValue(QStringLiteral("555-0101"));
+        ASSERT_TRUE(t.post());
+    }
+    addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"));
+    auto w = window(QStringLiteral("A-100"));
+    AccountLookups lookups(data.connection());
+    TFrmAccountFilter filter(data.connection(), lookups, AccountFilterChoices());
+    // Column title -> the payer's value under it; the first two titles are each window's own.
+    const auto shown = [](QComboBox* box) {
+        QMap<QString, QString> out;
+        QAbstractItemModel* m = box->model();
+        for (int c = 2; c < m->columnCount(); ++c)
+            out.insert(m->headerData(c, Qt::Horizontal).toString(), m->index(0, c).data().toString());
+        return out;
+    };
+    const auto edit = shown(child<QComboBox>(w.get(), "CmBxPayer"));
+    EXPECT_EQ(edit, shown(child<QComboBox>(&filter, "LupCarriers")));
+    EXPECT_EQ(edit.value(QStringLiteral("User Field 1")), QStringLiteral("user value"))
+        << "Payer Properties' \"User Field 1:\"";
 }
 
 // ---------------------------------------------------------------------------------------

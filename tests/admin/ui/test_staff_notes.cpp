@@ -619,3 +619,18 @@ TEST(SendNote, FailedSendKeepsTheDialogOpenWithWhatWasTyped)
     EXPECT_TRUE(dialog.sentTo().isEmpty());
     EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("EdDescription"))->text(), QStringLiteral("Keep me"));
 }
+
+// Tab leaves the list and walks the window in reading order.
+TEST(StaffNotesWindow, TabWalksTheWindowInReadingOrder)
+{
+    TestDataFolder data;
+    Session session(data);
+    ASSERT_TRUE(SendStaffNote(data.connection(), QStringLiteral("001"), QStringLiteral("Hello"), QStringLiteral("Body"),
+                              QStringLiteral("Working"), QString(), QStringLiteral("002")));
+    Window w(data);
+    w.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+    EXPECT_EQ(tabWalk(w.grid()),
+              (QStringList{"GridStaffNotes", "TextArea", "CkBxUnread", "BtnSend", "BtnDelete", "BtnClose"}))
+        << "TextArea: the note's text";
+}

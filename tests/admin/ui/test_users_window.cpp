@@ -229,3 +229,16 @@ TEST(UsersWindow, LevelTenWithoutPasswordIsMarked)
     EXPECT_FALSE(marked(QStringLiteral("000")));
     EXPECT_FALSE(note->isVisible());
 }
+
+// Tab leaves the list and walks the window in reading order.
+TEST(UsersWindow, TabWalksTheWindowInReadingOrder)
+{
+    TestDataFolder data;
+    TFrmUsers users(data.connection());
+    users.show();
+    users.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&users));
+    auto* find = users.findChild<QWidget*>(QStringLiteral("EdFindUser"));
+    EXPECT_EQ(tabWalk(find),
+              (QStringList{"EdFindUser", "GridUsers", "BtnNew", "BtnDelete", "BtnProperties", "BtnClose"}));
+}
