@@ -1,17 +1,11 @@
 #include "accounts/account_detail_model.h"
 
-#include <QLocale>
-
 using namespace qvr;
 
 QString AccountDetailModel::cellText(const Table& table, int field, const QVariant& value) const
 {
-    if (field < 0)
-        return {};
-    if (table.fieldDef(field).type == FieldType::Date) {
-        const QDate date = value.toDate();
-        return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString();
-    }
+    if (field < 0 || table.fieldDef(field).type == FieldType::Date)
+        return ReferenceListModel::cellText(table, field, value);
     QString text = value.toString();
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
     return text;

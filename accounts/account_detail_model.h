@@ -3,8 +3,8 @@
 #include "admin/reference_model.h"
 
 // The rows of one account's notes or attachments (or the payers of the payer drop-down) as
-// the account window shows them: read in batches like any reference list, with dates in
-// the short date format and multi-line text on one line.
+// the account window shows them: read in batches like any reference list, with
+// multi-line text on one line.
 class AccountDetailModel : public ReferenceListModel {
     Q_OBJECT
 public:

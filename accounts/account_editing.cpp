@@ -8,7 +8,6 @@
 #include "core/services/message_service.h"
 #include "core/storage/transaction.h"
 
-#include <QLocale>
 #include <QUrl>
 
 namespace qvr {
@@ -313,18 +312,15 @@ bool StageCustomFields(Table& fields, double group, const QString& number, const
 AccountSnapshot AccountRowSnapshot(Table& accounts)
 {
     AccountSnapshot out;
-    const QLocale locale;
     for (int i = 0; i < accounts.fieldCount(); ++i) {
         const FieldDef& def = accounts.fieldDef(i);
         const QString name = QString::fromLatin1(def.name);
         FieldRef field = accounts[name];
         QString text;
-        if (def.type == FieldType::Date) {
-            const QDate date = field.asDate();
-            text = date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();
-        } else {
+        if (def.type == FieldType::Date)
+            text = DisplayDate(field.asDate());
+        else
             text = field.asString();
-        }
         out.append({accountFieldLabel(name), text});
     }
     return out;
@@ -438,9 +434,7 @@ NoteSave SaveNoteWithFollowUp(Table& notes, const Table& accounts, qint64 accoun
 
 QString FollowUpChangedMessage(const QDate& theirs, const QDate& yours)
 {
-    const auto text = [](const QDate& d) {
-        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QStringLiteral("no date");
-    };
+    const auto text = [](const QDate& d) { return d.isValid() ? DisplayDate(d) : QStringLiteral("no date"); };
     return QStringLiteral("The follow-up date of this account was changed to ") + text(theirs) +
            QStringLiteral(" at another workstation while the note was open.  Nothing has been saved yet: press OK "
                           "again to save the note and set the follow-up date to ") +

@@ -107,7 +107,7 @@ bool StageCustomFields(Table& fields, double group, const QString& number, const
 // The audit snapshot, and the note to a newly assigned user.
 
 // Every field of the account's current row as text with its display label, in field order
-// (dates in the short date format). The Account Center's own snapshot adds its calculated
+// (dates as DisplayDate shows them). The Account Center's own snapshot adds its calculated
 // fields; this one serves callers that have none.
 AccountSnapshot AccountRowSnapshot(Table& accounts);
 

@@ -1,6 +1,7 @@
 #include "accounts/account_model.h"
 
 #include "accounts/account_lookups.h"
+#include "core/helpers/date_helpers.h"
 
 #include <QLocale>
 
@@ -29,12 +30,6 @@ constexpr ColumnInfo kColumns[AccountGridModel::ColumnCount] = {
     {"Claim Number", "CLAIMNUMBER", "CLAIMNUMBER"},
     {"Patient SSN", "PATSSN", "PATSSN"},
 };
-
-QString dateText(const QVariant& v)
-{
-    const QDate d = v.toDate();
-    return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
-}
 
 } // namespace
 
@@ -391,7 +386,7 @@ QVariant AccountGridModel::data(const QModelIndex& index, int role) const
         return QLocale().toString(v.value<Money>().toDouble(), 'f', 2);
     case DischargeDate:
     case FollowUpDate:
-        return dateText(v);
+        return DisplayDate(v.toDate());
     case AssignedUser:
         return m_lookups.userName(v.toString());
     case AccountStatus:

@@ -2,9 +2,8 @@
 
 #include "accounts/account_lookups.h"
 
+#include "core/helpers/date_helpers.h"
 #include "core/storage/table.h"
-
-#include <QLocale>
 
 namespace qvr {
 
@@ -79,10 +78,8 @@ QString fieldText(const Table& t, int i)
 {
     const QVariant v = t.value(i);
     switch (t.fieldDef(i).type) {
-    case FieldType::Date: {
-        const QDate d = v.toDate();
-        return d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString();
-    }
+    case FieldType::Date:
+        return DisplayDate(v.toDate());
     case FieldType::Money:
         return v.value<Money>().toString(2);
     case FieldType::Logical:

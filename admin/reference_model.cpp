@@ -1,5 +1,7 @@
 #include "admin/reference_model.h"
 
+#include "core/helpers/date_helpers.h"
+
 using namespace qvr;
 
 ReferenceListModel::ReferenceListModel(QList<ColumnDef> columns, QObject* parent)
@@ -70,9 +72,13 @@ void ReferenceListModel::fetchMore(const QModelIndex& parent)
     endInsertRows();
 }
 
-QString ReferenceListModel::cellText(const Table&, int field, const QVariant& value) const
+QString ReferenceListModel::cellText(const Table& table, int field, const QVariant& value) const
 {
-    return field >= 0 ? value.toString() : QString();
+    if (field < 0)
+        return {};
+    if (table.fieldDef(field).type == FieldType::Date)
+        return DisplayDate(value.toDate());
+    return value.toString();
 }
 
 qint64 ReferenceListModel::rowIdAt(int row) const

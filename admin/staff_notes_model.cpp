@@ -1,6 +1,6 @@
 #include "admin/staff_notes_model.h"
 
-#include <QLocale>
+#include "core/helpers/date_helpers.h"
 
 using namespace qvr;
 
@@ -160,7 +160,7 @@ QVariant StaffNotesModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case NoteDate:
-            return r.date.isValid() ? QLocale().toString(r.date, QLocale::ShortFormat) : QString();
+            return DisplayDate(r.date);
         case NoteDescription:
             return r.description;
         case SentBy:

@@ -24,6 +24,7 @@
 #include "admin/ui/users.h"
 
 #include "core/data_module.h"
+#include "core/helpers/date_helpers.h"
 #include "core/process_signals.h"
 #include "core/process_state.h"
 #include "core/services/message_service.h"
@@ -154,7 +155,7 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     // Creation step 1: activity time for the inactivity lock, date panel, Window menu rule.
     g_lastActivity = QDateTime::currentDateTime();
     qApp->installEventFilter(this);
-    m_panels[1]->setText(QStringLiteral("Date: ") + QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    m_panels[1]->setText(QStringLiteral("Date: ") + DisplayDate(Today()));
     // 100 pixels is too narrow for some locales' short dates; never cut the date.
     m_panels[1]->setFixedWidth(qMax(100, m_panels[1]->sizeHint().width() + 8));
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TMainFormQVR::updateWindowMenu);

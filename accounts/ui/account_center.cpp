@@ -9,6 +9,7 @@
 #include "accounts/ui/detail_list_model.h"
 
 #include "admin/session_user.h"
+#include "core/helpers/date_helpers.h"
 #include "core/process_signals.h"
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
@@ -762,10 +763,7 @@ void TFrmPatientCenter::showSummary()
     const auto money = [this](const char* field) {
         return QLocale().toCurrencyString(m_account[field].asMoney().toDouble());
     };
-    const auto date = [this](const char* field) {
-        const QDate d = m_account[field].asDate();
-        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
-    };
+    const auto date = [this](const char* field) { return DisplayDate(m_account[field].asDate()); };
     QHash<QString, QString> values;
     if (has) {
         values = {

@@ -3,13 +3,14 @@
 #include "accounts/account_detail_model.h"
 #include "accounts/account_lookups.h"
 
+#include "core/helpers/date_helpers.h"
 #include "core/services/message_service.h"
 #include "core/storage/money.h"
 #include "core/storage/table_files.h"
+#include "ui/date_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -58,12 +59,10 @@ TFrmAccountFilter::TFrmAccountFilter(Connection& connection, const AccountLookup
     setWindowTitle(QStringLiteral("Patient Account Filter"));
 
     ChkbxFUDate = tickBox("ChkbxFUDate");
-    DtFUDate = new QDateEdit(this);
+    DtFUDate = new DateEdit(this);
     DtFUDate->setObjectName(QStringLiteral("DtFUDate"));
-    DtFUDate->setCalendarPopup(true);
-    DtFUDate->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
     const QDate fu = ParseShortDate(choices.followUpDate);
-    DtFUDate->setDate(fu.isValid() ? fu : QDate::currentDate());
+    DtFUDate->setValue(fu.isValid() ? fu : Today());
 
     EdBalance = new QLineEdit(this);
     EdBalance->setObjectName(QStringLiteral("EdBalance"));
@@ -146,7 +145,7 @@ TFrmAccountFilter::TFrmAccountFilter(Connection& connection, const AccountLookup
     ticks(CmbxStatus, ChkbxStatus);
     ticks(CmBxPLevel, ChkbxPLevel);
     ticks(LupDenial, ChkbxDenial);
-    connect(DtFUDate, &QDateEdit::userDateChanged, ChkbxFUDate, [this] { ChkbxFUDate->setChecked(true); });
+    connect(DtFUDate, &DateEdit::valueEdited, ChkbxFUDate, [this] { ChkbxFUDate->setChecked(true); });
 
     auto* layout = new QVBoxLayout(this);
     const QString only = QStringLiteral("Only show records for");
@@ -174,7 +173,9 @@ AccountFilterChoices TFrmAccountFilter::choices() const
 {
     AccountFilterChoices c;
     c.useFollowUp = ChkbxFUDate->isChecked();
-    c.followUpDate = QLocale().toString(DtFUDate->date(), QLocale::ShortFormat);
+    // Kept in the user's settings in the locale's own short form, as it always was.
+    const QDate fu = DtFUDate->value();
+    c.followUpDate = fu.isValid() ? QLocale().toString(fu, QLocale::ShortFormat) : QString();
     c.balance = EdBalance->text();
     c.useUser = ChkbxUsers->isChecked();
     c.userName = LupUsers->currentText();
@@ -191,6 +192,13 @@ AccountFilterChoices TFrmAccountFilter::choices() const
 
 void TFrmAccountFilter::BtnOKClick()
 {
+    if (!DateEdit::checkAll(this))
+        return;
+    if (ChkbxFUDate->isChecked() && DtFUDate->isEmpty()) {
+        inform(QStringLiteral("Type the date the follow-up dates must be before, or clear Follow-up Date."));
+        DtFUDate->setFocus();
+        return;
+    }
     Money amount;
     if (!ParseBalance(EdBalance->text(), &amount)) {
         inform(QStringLiteral("The balance must be an amount, for example $1,500.00."));

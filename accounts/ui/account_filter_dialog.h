@@ -6,7 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DateEdit;
 class QLineEdit;
 
 namespace qvr {
@@ -32,7 +32,7 @@ private:
     QCheckBox* tickBox(const char* name);
 
     QCheckBox* ChkbxFUDate;
-    QDateEdit* DtFUDate;
+    DateEdit* DtFUDate;
     QLineEdit* EdBalance;
     QCheckBox* ChkbxUsers;
     QComboBox* LupUsers;

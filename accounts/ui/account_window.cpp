@@ -1,7 +1,6 @@
 #include "accounts/ui/account_window.h"
 
 #include "accounts/account_detail_model.h"
-#include "accounts/ui/date_picker.h"
 #include "accounts/ui/links.h"
 #include "accounts/ui/notes.h"
 
@@ -17,6 +16,7 @@
 #include "core/storage/table_files.h"
 #include "core/storage/transaction.h"
 #include "richtext/ui/rich_text_box.h"
+#include "ui/date_edit.h"
 #include "ui/qvr_place.h"
 
 #include <QAction>
@@ -41,6 +41,8 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace qvr;
 
@@ -212,7 +214,7 @@ void TFrmAccounts::buildAccountPage(QWidget* page)
         return box;
     };
     const auto picker = [this](const char* name) {
-        auto* box = new DatePicker(this);
+        auto* box = new DateEdit(this);
         box->setObjectName(QString::fromLatin1(name));
         return box;
     };
@@ -342,7 +344,7 @@ void TFrmAccounts::buildInsurancePage(QWidget* page)
         return box;
     };
     const auto picker = [this](const char* name) {
-        auto* box = new DatePicker(this);
+        auto* box = new DateEdit(this);
         box->setObjectName(QString::fromLatin1(name));
         return box;
     };
@@ -716,10 +718,15 @@ void TFrmAccounts::loadAccount()
         codes.setIndexName(QStringLiteral("CODE"));
         CmBxClaimStatus->addItem(QString(), QString());
         if (OpenAnsiCLP02(codes)) {
-            for (bool more = codes.first(); more && !codes.eof(); more = codes.next()) {
-                const QString code = codes["CODE"].asString();
-                CmBxClaimStatus->addItem(code + QStringLiteral(" - ") + codes["DESC"].asString(), code);
-            }
+            // The codes are numbers kept as text: listed in number order, not "19" before "2".
+            QList<std::pair<QString, QString>> listed;
+            for (bool more = codes.first(); more && !codes.eof(); more = codes.next())
+                listed.append({codes["CODE"].asString(), codes["DESC"].asString()});
+            std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
+                return a.first.trimmed().toInt() < b.first.trimmed().toInt();
+            });
+            for (const auto& [code, desc] : listed)
+                CmBxClaimStatus->addItem(code + QStringLiteral(" - ") + desc, code);
         }
     }
     m_userAtOpen = a["USER"].asString();
@@ -846,6 +853,12 @@ bool TFrmAccounts::CmBxPayerExit()
 bool TFrmAccounts::stageAll(QString* problem, QWidget** where, bool* fieldsStaged)
 {
     *fieldsStaged = false;
+    for (DateEdit* box : {DtFollowUp, DtPlacement, DtRecovered, DtEffective, DtFiling, DtAdmit, DtDischarge}) {
+        if (!box->check(problem)) {
+            *where = box;
+            return false;
+        }
+    }
     struct MoneyBox {
         QLineEdit* box;
         const char* field;

@@ -7,7 +7,7 @@
 #include <functional>
 
 class AccountDetailModel;
-class DatePicker;
+class DateEdit;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
@@ -131,14 +131,14 @@ private:
     QPlainTextEdit* MemoAddress;
     QLineEdit* EdPhone;
     QComboBox* CmBxStatus;
-    DatePicker* DtFollowUp;
+    DateEdit* DtFollowUp;
     QComboBox* CmBxUser;
-    DatePicker* DtPlacement;
+    DateEdit* DtPlacement;
     QComboBox* CmBxPriority;
     QComboBox* CmBxDenial;
     QPlainTextEdit* MemoStatNote;
     QLineEdit* EdRecovered;
-    DatePicker* DtRecovered;
+    DateEdit* DtRecovered;
     QCheckBox* CkBxActive;
     QLineEdit* EdClaimNumber;
     QComboBox* CmBxClaimStatus;
@@ -155,13 +155,13 @@ private:
     QLineEdit* EdPolicy;
     QLineEdit* EdEmployer;
     QLineEdit* EdInsured;
-    DatePicker* DtEffective;
-    DatePicker* DtFiling;
+    DateEdit* DtEffective;
+    DateEdit* DtFiling;
     QComboBox* CmBxPayer;
     AccountDetailModel* m_payerModel;
     QPlainTextEdit* MemoPayerDetails;
-    DatePicker* DtAdmit;
-    DatePicker* DtDischarge;
+    DateEdit* DtAdmit;
+    DateEdit* DtDischarge;
     QLineEdit* EdProcCode;
     QLineEdit* EdDRG;
     QLineEdit* EdAttendPhy;

@@ -1,5 +1,6 @@
 #include "accounts/ui/detail_list_model.h"
 
+#include "core/helpers/date_helpers.h"
 #include "core/settings/ini_file.h"
 #include "richtext/rtf_plain_text.h"
 
@@ -49,11 +50,9 @@ void DetailListModel::fetchMore(const QModelIndex& parent)
             const int f = m_fields[c];
             const QVariant v = f >= 0 ? r.values[f] : QVariant();
             switch (m_columns[c].kind) {
-            case Kind::Date: {
-                const QDate d = v.toDate();
-                texts << (d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString());
+            case Kind::Date:
+                texts << DisplayDate(v.toDate());
                 break;
-            }
             case Kind::RichText:
                 // One grid line: the body's text with its lines run together.
                 texts << rtfToPlainText(v.toString().toUtf8()).simplified();

@@ -1,12 +1,12 @@
 #include "accounts/ui/notes.h"
 
 #include "accounts/account_editing.h"
-#include "accounts/ui/date_picker.h"
 
 #include "core/process_state.h"
 #include "core/services/message_service.h"
 #include "core/storage/table_files.h"
 #include "richtext/ui/rich_text_box.h"
+#include "ui/date_edit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,7 +28,7 @@ TFrmNotes::TFrmNotes(Table& notes, const QDate& followUp, QWidget* parent) : TQV
     EdNoteDesc = new QLineEdit(notes["NOTEDESC"].asString(), this);
     EdNoteDesc->setObjectName(QStringLiteral("EdNoteDesc"));
     EdNoteDesc->setMaxLength(kNoteDescLength);
-    EdNoteDate = new DatePicker(this);
+    EdNoteDate = new DateEdit(this);
     EdNoteDate->setObjectName(QStringLiteral("EdNoteDate"));
     EdNoteDate->setValue(notes["DATE"].asDate());
     EdNote = new RichTextBox(this);
@@ -37,7 +37,7 @@ TFrmNotes::TFrmNotes(Table& notes, const QDate& followUp, QWidget* parent) : TQV
     EdNote->setEditable(true);
     EdNote->setFormatBarVisible(true);
     EdNote->setToolTip(QStringLiteral("Edit Rich Text"));
-    EdFollowUp = new DatePicker(this);
+    EdFollowUp = new DateEdit(this);
     EdFollowUp->setObjectName(QStringLiteral("EdFollowUp"));
     EdFollowUp->setValue(followUp);
 
@@ -78,6 +78,8 @@ QDate TFrmNotes::followUpDate() const
 
 void TFrmNotes::BtnOKClick()
 {
+    if (!DateEdit::checkAll(this))
+        return;
     if (m_notes.state() == Table::State::Edit || m_notes.state() == Table::State::Insert) {
         m_notes["NOTEDESC"].setValue(EdNoteDesc->text());
         m_notes["DATE"].setValue(EdNoteDate->value());

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class DatePicker;
+class DateEdit;
 class QLineEdit;
 
 namespace qvr {
@@ -36,9 +36,9 @@ private:
     qvr::Table& m_notes;
     Saver m_saver;
     QLineEdit* EdNoteDesc;
-    DatePicker* EdNoteDate;
+    DateEdit* EdNoteDate;
     qvr::RichTextBox* EdNote;
-    DatePicker* EdFollowUp;
+    DateEdit* EdFollowUp;
 };
 
 // Runs Account Note over the note row in insert or edit state. True when the note was

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace qvr;
 
 MenuSecurityModel::MenuSecurityModel(Table& menu, QObject* parent) : QAbstractTableModel(parent), m_menu(menu) { reload(); }
@@ -22,9 +24,18 @@ void MenuSecurityModel::reload()
     beginResetModel();
     m_rows.clear();
     if (m_menu.isOpen()) {
-        for (m_menu.first(); !m_menu.isEmpty() && !m_menu.eof(); m_menu.next())
-            m_rows.append({m_menu.rowId(), m_menu["MENU_DESC"].asString(), int(m_menu["MENU_ACCES"].asInteger())});
+        // The keys are numbers kept as text, so the index puts "10" before "2"; the options
+        // are listed in the order of their numbers.
+        QList<std::pair<int, Row>> keyed;
+        for (m_menu.first(); !m_menu.isEmpty() && !m_menu.eof(); m_menu.next()) {
+            keyed.append({m_menu["MENU_KEY"].asString().trimmed().toInt(),
+                          {m_menu.rowId(), m_menu["MENU_DESC"].asString(), int(m_menu["MENU_ACCES"].asInteger())}});
+        }
         m_menu.first();
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_rows.reserve(keyed.size());
+        for (const auto& k : keyed)
+            m_rows.append(k.second);
     }
     endResetModel();
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <QTime>
@@ -50,8 +51,28 @@ QTime TimeNow();
 QDate DateFromText8(QStringView text);
 // "yyyymmdd", or eight blanks for no date.
 QString DateToText8(const QDate& date);
-// The date in the locale's short format; empty when the text gives no date.
+// The date as DisplayDate shows it; empty when the text gives no date.
 QString ShortDateFromText8(QStringView text);
+
+// Dates as every window, list, status bar and audit record shows them: the system's short
+// date format with the year in four digits (M/d/yyyy for en_US), so that no shown date
+// leaves its century to be guessed. Empty for no date. Stored and ordering text is the
+// engine's own ("MM/dd/yyyy"), not this.
+QString DisplayDateFormat(const QLocale& locale = QLocale());
+QString DisplayDate(const QDate& date, const QLocale& locale = QLocale());
+
+// The century of a two-digit year: the 100 years that begin 50 years before the current
+// year (in 2026, 76..99 are 1976..1999 and 00..75 are 2000..2075). The window slides
+// with the calendar instead of running out in some fixed year.
+int ExpandTwoDigitYear(int twoDigitYear, int currentYear);
+
+// A date as a user types it, its parts in the order of the system's short date format
+// (month, day, year for en_US). With separators ("/", "-", ".", "," or blanks) the month
+// and the day take one or two digits and the year two or four: "3/5/26", "03/05/2026".
+// Without separators, six or eight digits: "030526", "03052026". Two-digit years follow
+// ExpandTwoDigitYear from today's year. An empty text is no date (a null date). False,
+// with a message fit to show the user, when the text is not a date.
+bool ParseTypedDate(QStringView text, QDate* date, QString* errorText, const QLocale& locale = QLocale());
 
 // Day counts since 30 December 1899 with the time of day as the fraction (the form the
 // first-start date is kept in). Before the epoch the fraction still counts forward from

@@ -220,7 +220,7 @@ TEST_F(AccountModelFixture, CalculatedColumnsAndSnapshot)
     EXPECT_EQ(cell(0, AccountGridModel::AccountStatus), QStringLiteral("Invalid or not set"));
     EXPECT_EQ(cell(0, AccountGridModel::AssignedUser), QString());
     EXPECT_EQ(cell(0, AccountGridModel::TotalCharges), QStringLiteral("1,234.50"));
-    EXPECT_EQ(cell(0, AccountGridModel::FollowUpDate), QStringLiteral("03/01/2026"));
+    EXPECT_EQ(cell(0, AccountGridModel::FollowUpDate), QStringLiteral("3/1/2026"));
     EXPECT_EQ(cell(1, AccountGridModel::AccountStatus), QStringLiteral("Appeal Sent"));
     EXPECT_EQ(cell(1, AccountGridModel::AssignedUser), QStringLiteral("Jane Smith"));
 
@@ -233,7 +233,7 @@ TEST_F(AccountModelFixture, CalculatedColumnsAndSnapshot)
     ASSERT_TRUE(accounts.findKey({kGroup, QStringLiteral("A1")}));
     const AccountSnapshot zero = TakeAccountSnapshot(accounts, lookups);
     EXPECT_EQ(find(zero, QStringLiteral("Priority Level")), QStringLiteral("Invalid or not set"));
-    EXPECT_EQ(find(zero, QStringLiteral("Follow-up Date")), QLocale().toString(QDate(2026, 3, 1), QLocale::ShortFormat));
+    EXPECT_EQ(find(zero, QStringLiteral("Follow-up Date")), QStringLiteral("3/1/2026"));
     EXPECT_EQ(find(zero, QStringLiteral("Total Charges")), QStringLiteral("1234.50"));
     EXPECT_EQ(find(zero, QStringLiteral("Active")), QStringLiteral("True"));
 
@@ -310,7 +310,7 @@ TEST_F(AccountModelFixture, ViewsAndCustomFilter)
               a2);
     EXPECT_EQ(custom([](auto& c) {
                   c.useFollowUp = true;
-                  c.followUpDate = QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat);
+                  c.followUpDate = QStringLiteral("3/9/2026");
                   c.balance = QStringLiteral("50");
               }),
               a2)

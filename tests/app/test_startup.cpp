@@ -169,6 +169,7 @@ TEST(Startup, SingleAdministratorStartsWithoutDialog)
     ProgramRun run(program.path(), data.path());
     ASSERT_FALSE(OpenFailed);
     EXPECT_EQ(run.wizards->count(), 1) << "the first start's setup wizard is the only dialog";
+    EXPECT_EQ(run.form->panelText(1), QStringLiteral("Date: ") + QDate::currentDate().toString(u"M/d/yyyy"));
     EXPECT_EQ(run.form->panelText(2), QStringLiteral("User: Administrator"));
     EXPECT_EQ(SessionUser.UserNo, QStringLiteral("000"));
     EXPECT_EQ(SessionUser.UserLevel, 10);

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         HelperCase{"date8_no_date", [] { return DateToText8(QDate()); }, "        "},
         HelperCase{"date8_pads", [] { return DateToText8(QDate(905, 1, 5)); }, "09050105"},
         HelperCase{"date8_beyond_9999", [] { return DateToText8(QDate(10000, 1, 1)); }, "        "},
-        HelperCase{"short_date", [] { return ShortDateFromText8(u"20091231"); }, "12/31/09"},
+        HelperCase{"short_date", [] { return ShortDateFromText8(u"20091231"); }, "12/31/2009"},
         HelperCase{"short_date_invalid", [] { return ShortDateFromText8(u"20240230"); }, ""},
         HelperCase{"short_date_empty", [] { return ShortDateFromText8(u""); }, ""},
         // FitToWidth and the text helpers

@@ -7,10 +7,10 @@
 
 #include "accounts/account_model.h"
 #include "accounts/ui/account_center.h"
-#include "accounts/ui/date_picker.h"
 #include "core/settings/settings.h"
 #include "support/qt_print.h"
 #include "support/scripted_messages.h"
+#include "ui/date_edit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -109,6 +109,8 @@ TEST_F(CenterFixture, OpensOnTheGroupWithItsCaptionAndFirstAccount)
     EXPECT_EQ(label("DBPATNAME"), QStringLiteral("JONES, MARY"));
     EXPECT_EQ(label("DBCalcUser"), QStringLiteral("Jane Smith"));
     EXPECT_EQ(label("DBTOTALCHGS"), QStringLiteral("$250.00"));
+    EXPECT_EQ(label("DBFUDATE"), QStringLiteral("4/3/2026"));
+    EXPECT_EQ(grid()->model()->index(0, AccountGridModel::FollowUpDate).data().toString(), QStringLiteral("4/3/2026"));
     EXPECT_EQ(view()->itemText(3), QStringLiteral("Custom Filter..."));
 }
 
@@ -384,7 +386,7 @@ TEST_F(CenterFixture, EditAccountAndNewNoteFromTheList)
     int edits = 0;
     onModal(QStringLiteral("FrmAccounts"), [&](QWidget* w) {
         ++edits;
-        w->findChild<DatePicker*>(QStringLiteral("DtFollowUp"))->setValue(QDate(2026, 5, 4));
+        w->findChild<DateEdit*>(QStringLiteral("DtFollowUp"))->setValue(QDate(2026, 5, 4));
         w->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
     });
     doubleClickCurrentCell(grid());
@@ -394,7 +396,7 @@ TEST_F(CenterFixture, EditAccountAndNewNoteFromTheList)
     ASSERT_TRUE(audit.last());
     EXPECT_EQ(audit["TRDESC"].asString(), QStringLiteral("Record Changed"));
     EXPECT_EQ(audit["TRACCOUNT"].asString(), number);
-    EXPECT_TRUE(audit["TRDESCL"].asString().contains(QStringLiteral("] Changed to [5/4/26]")))
+    EXPECT_TRUE(audit["TRDESCL"].asString().contains(QStringLiteral("] Changed to [5/4/2026]")))
         << audit["TRDESCL"].asString().toStdString();
     EXPECT_EQ(currentNumber(), number) << "the list stays on the edited account";
 

@@ -3,10 +3,10 @@
 // newly assigned user, "Record Changed", the close question, notes and attachments.
 // Group 1 is Working (StartFiles).
 #include "accounts/account_editing.h"
+#include "accounts/account_filter.h"
 #include "accounts/account_lookups.h"
 #include "accounts/ui/account_filter_dialog.h"
 #include "accounts/ui/account_window.h"
-#include "accounts/ui/date_picker.h"
 #include "accounts/ui/new_account.h"
 #include "accounts/ui/notes.h"
 
@@ -20,9 +20,11 @@
 #include "core/storage/table_files.h"
 #include "richtext/ui/rich_text_box.h"
 #include "support/data_folder.h"
+#include "support/qt_print.h"
 #include "support/recording_desktop.h"
 #include "support/scripted_messages.h"
 #include "support/window_test_util.h"
+#include "ui/date_edit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -163,6 +165,27 @@ void fillNewAccount(QWidget* dialog, const QString& name, const QString& number,
     dialog->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
 }
 
+// Shows the window as the active one, so that Tab moves the focus as on a desktop.
+void showActive(QWidget* w)
+{
+    w->show();
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+}
+
+// Tabs into the box (which selects what it holds), types the keys and tabs out.
+void typeDate(QWidget* box, const QString& keys)
+{
+    if (!box->window()->isActiveWindow()) {
+        box->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box->window()));
+    }
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(box, keys);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QTest::qWait(0);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -279,7 +302,7 @@ TEST_F(EditFixture, SwitchingPoliciesKeepsWhatWasTyped)
     auto w = window(QStringLiteral("A-100"));
     auto* policy = child<QLineEdit>(w.get(), "EdPolicy");
     auto* employer = child<QLineEdit>(w.get(), "EdEmployer");
-    auto* effective = child<DatePicker>(w.get(), "DtEffective");
+    auto* effective = child<DateEdit>(w.get(), "DtEffective");
     EXPECT_EQ(policy->text(), QStringLiteral("P-1"));
 
     policy->setText(QStringLiteral("P-1 typed"));
@@ -425,6 +448,130 @@ TEST_F(EditFixture, PayerDropDownsShareTheirColumnOrder)
         << "Payer Properties' \"User Field 1:\"";
 }
 
+TEST_F(EditFixture, ClaimStatusCodesListInNumberOrder)
+{
+    addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"));
+    auto w = window(QStringLiteral("A-100"));
+    auto* status = child<QComboBox>(w.get(), "CmBxClaimStatus");
+    QStringList codes;
+    for (int i = 0; i < status->count(); ++i)
+        codes << status->itemData(i).toString();
+    EXPECT_EQ(codes, QStringList({"", "1", "2", "3", "4", "19", "20", "21", "22", "23", "25"}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Dates typed as a clerk types them
+
+TEST_F(EditFixture, TypedDatesAreTheDatesTypedInEveryBox)
+{
+    addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"),
+               {{"FUDATE", QDate(2026, 3, 16)}, {"PLACEDATE", QDate(2026, 2, 1)}, {"DISCGDATE", QDate(2025, 12, 1)}});
+    auto w = window(QStringLiteral("A-100"));
+    showActive(w.get());
+    const auto info = EditAccountPage::AccountInformation;
+    const auto medical = EditAccountPage::InsuranceMedical;
+    const struct {
+        EditAccountPage page;
+        const char* box;
+        const char* keys;
+        const char* field;
+        const char* stored;
+    } cases[] = {
+        {info, "DtRecovered", "10/28/26", "MISCDATE", "2026-10-28"}, // empty box
+        {info, "DtFollowUp", "3/5/26", "FUDATE", "2026-03-05"},      // filled box
+        {info, "DtPlacement", "01/01/2026", "PLACEDATE", "2026-01-01"},
+        {medical, "DtAdmit", "030526", "ADMITDATE", "2026-03-05"},
+        {medical, "DtDischarge", "12/31/99", "DISCGDATE", "1999-12-31"},
+        {medical, "DtEffective", "7/4/2025", "POLICY1EFF", "2025-07-04"},
+    };
+    for (const auto& c : cases) {
+        w->showPage(c.page);
+        typeDate(child<QWidget>(w.get(), c.box), QString::fromLatin1(c.keys));
+    }
+    w->BtnOKClick();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    for (const auto& c : cases)
+        EXPECT_EQ(account(QStringLiteral("A-100"), c.field).toString(), QLatin1String(c.stored))
+            << c.box << " " << c.keys;
+}
+
+TEST_F(EditFixture, TypedDatesInTheNoteAndFilterDialogs)
+{
+    addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"), {{"FUDATE", QDate(2026, 3, 16)}});
+    ASSERT_TRUE(goTo(QStringLiteral("A-100")));
+    onModal(QStringLiteral("FrmNotes"), [](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("EdNoteDesc"))->setText(QStringLiteral("Called payer"));
+        typeDate(d->findChild<QWidget*>(QStringLiteral("EdNoteDate")), QStringLiteral("3/2/26"));
+        typeDate(d->findChild<QWidget*>(QStringLiteral("EdFollowUp")), QStringLiteral("04012026"));
+        d->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    EXPECT_TRUE(RunNewNote(accounts, nullptr));
+    EXPECT_EQ(count("Notes.ADT", "Notes", QStringLiteral("ACTNUMBER = 'A-100' AND DATE = '2026-03-02'")), 1);
+    EXPECT_EQ(account(QStringLiteral("A-100"), "FUDATE").toString(), QStringLiteral("2026-04-01"));
+
+    AccountLookups lookups(data.connection());
+    lookups.refresh();
+    TFrmAccountFilter filter(data.connection(), lookups, AccountFilterChoices());
+    showActive(&filter);
+    typeDate(child<QWidget>(&filter, "DtFUDate"), QStringLiteral("4/1/26"));
+    child<QPushButton>(&filter, "BtnOK")->click();
+    EXPECT_EQ(filter.result(), QDialog::Accepted);
+    EXPECT_TRUE(filter.choices().useFollowUp) << "a date typed chooses the criterion";
+    EXPECT_EQ(ParseShortDate(filter.choices().followUpDate), QDate(2026, 4, 1));
+}
+
+TEST_F(EditFixture, CancelClosesTheNoteOverAnImpossibleDate)
+{
+    addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"), {{"FUDATE", QDate(2026, 3, 16)}});
+    ASSERT_TRUE(goTo(QStringLiteral("A-100")));
+    const qint64 before = count("Notes.ADT", "Notes");
+    onModal(QStringLiteral("FrmNotes"), [](QWidget* d) {
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        auto* followUp = d->findChild<QLineEdit*>(QStringLiteral("EdFollowUp"));
+        followUp->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(followUp, QStringLiteral("2/30/2026"));
+        // The button is held down a while, as a hand does: the date it throws away asks nothing.
+        auto* cancel = d->findChild<QPushButton*>(QStringLiteral("BtnCancel"));
+        QTest::mousePress(cancel, Qt::LeftButton);
+        QTest::qWait(20);
+        QTest::mouseRelease(cancel, Qt::LeftButton);
+        QTest::qWait(0);
+    });
+    EXPECT_FALSE(RunNewNote(accounts, nullptr));
+    EXPECT_EQ(count("Notes.ADT", "Notes"), before);
+    EXPECT_EQ(account(QStringLiteral("A-100"), "FUDATE").toString(), QStringLiteral("2026-03-16"));
+}
+
+TEST_F(EditFixture, AnImpossibleDateIsRefusedAndTheBoxKeepsTheFocus)
+{
+    addAccount(1, QStringLiteral("A-100"), QStringLiteral("Smith, Ann"), {{"FUDATE", QDate(2026, 3, 16)}});
+    auto w = window(QStringLiteral("A-100"));
+    showActive(w.get());
+    auto* followUp = child<QLineEdit>(w.get(), "DtFollowUp");
+    ASSERT_NE(followUp, nullptr);
+    const QString refused = QStringLiteral("\"2/30/2026\" is not a date: February 2026 has no day 30.");
+
+    messages.expect(MsgKind::Information, refused);
+    typeDate(followUp, QStringLiteral("2/30/2026"));
+    messages.verify();
+    EXPECT_TRUE(followUp->hasFocus());
+    EXPECT_EQ(followUp->text(), QStringLiteral("2/30/2026")) << "what was typed stays to be put right";
+
+    // OK reached without leaving the box refuses it too, and saves nothing.
+    messages.expect(MsgKind::Information, refused);
+    w->BtnOKClick();
+    messages.verify();
+    EXPECT_NE(w->result(), QDialog::Accepted);
+    EXPECT_EQ(account(QStringLiteral("A-100"), "FUDATE").toString(), QStringLiteral("2026-03-16"));
+
+    typeDate(followUp, QStringLiteral("2/28/26"));
+    EXPECT_EQ(followUp->text(), QStringLiteral("2/28/2026"));
+    w->BtnOKClick();
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+    EXPECT_EQ(account(QStringLiteral("A-100"), "FUDATE").toString(), QStringLiteral("2026-02-28"));
+}
+
 // ---------------------------------------------------------------------------------------
 // OK: staff note, audit record, custom fields
 
@@ -480,7 +627,7 @@ TEST_F(EditFixture, RecordChangedOnlyWhenSomethingChanged)
     EXPECT_EQ(records(), 0);
     {
         auto w = window(QStringLiteral("A-100"));
-        child<DatePicker>(w.get(), "DtFollowUp")->setValue(QDate(2026, 3, 20));
+        child<DateEdit>(w.get(), "DtFollowUp")->setValue(QDate(2026, 3, 20));
         EXPECT_TRUE(w->hasChanges());
         w->BtnOKClick();
     }
@@ -489,7 +636,7 @@ TEST_F(EditFixture, RecordChangedOnlyWhenSomethingChanged)
     EXPECT_EQ(sqlValue(file, QStringLiteral("SELECT TRDESC FROM PatientTracking")).toString(),
               QStringLiteral("Record Changed"));
     EXPECT_EQ(sqlValue(file, QStringLiteral("SELECT TRDESCL FROM PatientTracking")).toString(),
-              QStringLiteral("Follow-up Date:[3/1/26] Changed to [3/20/26]"));
+              QStringLiteral("Follow-up Date:[3/1/2026] Changed to [3/20/2026]"));
     EXPECT_EQ(sqlValue(file, QStringLiteral("SELECT TRACCOUNT FROM PatientTracking")).toString(),
               QStringLiteral("A-100"));
 }
@@ -623,7 +770,7 @@ TEST_F(EditFixture, NewNoteFromTheAccountCenter)
     onModal(QStringLiteral("FrmNotes"), [](QWidget* d) {
         d->findChild<QLineEdit*>(QStringLiteral("EdNoteDesc"))->setText(QStringLiteral("Called payer"));
         d->findChild<RichTextBox*>(QStringLiteral("EdNote"))->textArea()->setPlainText(QStringLiteral("Spoke to Kim"));
-        d->findChild<DatePicker*>(QStringLiteral("EdFollowUp"))->setValue(QDate(2026, 3, 16));
+        d->findChild<DateEdit*>(QStringLiteral("EdFollowUp"))->setValue(QDate(2026, 3, 16));
         d->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
     });
     EXPECT_TRUE(RunNewNote(accounts, nullptr));
@@ -654,7 +801,7 @@ TEST_F(EditFixture, NewNoteWhileTheAccountChangesElsewhere)
     };
     const auto write = [](QWidget* d, const QString& description, const QDate& followUp) {
         d->findChild<QLineEdit*>(QStringLiteral("EdNoteDesc"))->setText(description);
-        d->findChild<DatePicker*>(QStringLiteral("EdFollowUp"))->setValue(followUp);
+        d->findChild<DateEdit*>(QStringLiteral("EdFollowUp"))->setValue(followUp);
         d->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
     };
     const auto notes = [this] { return count("Notes.ADT", "Notes", QStringLiteral("ACTNUMBER = 'A-100'")); };
@@ -671,9 +818,9 @@ TEST_F(EditFixture, NewNoteWhileTheAccountChangesElsewhere)
 
     accounts.refresh();
     messages.expect(MsgKind::Warning,
-                    QStringLiteral("The follow-up date of this account was changed to 03/20/2026 at another "
+                    QStringLiteral("The follow-up date of this account was changed to 3/20/2026 at another "
                                    "workstation while the note was open.  Nothing has been saved yet: press OK again "
-                                   "to save the note and set the follow-up date to 03/25/2026, or change the date "
+                                   "to save the note and set the follow-up date to 3/25/2026, or change the date "
                                    "first."));
     bool stayed = false;
     qint64 notesMeanwhile = -1;
@@ -721,7 +868,7 @@ TEST_F(EditFixture, DeletingANoteNeedsTheLevelOfNumberTwelve)
     w->showPage(EditAccountPage::Notes);
     auto* grid = child<QTableView>(w.get(), "GridNotes");
     ASSERT_EQ(grid->model()->rowCount(), 1);
-    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("3/2/26"));
+    EXPECT_EQ(grid->model()->index(0, 0).data().toString(), QStringLiteral("3/2/2026"));
     auto* remove = child<QPushButton>(w.get(), "BtnDeleteNote");
     const auto notes = [this] { return count("Notes.ADT", "Notes"); };
 
@@ -759,13 +906,13 @@ TEST_F(EditFixture, NoteFromTheAccountWindowCarriesTheFollowUpDateToOk)
     auto w = window(QStringLiteral("A-100"));
     onModal(QStringLiteral("FrmNotes"), [](QWidget* d) {
         d->findChild<QLineEdit*>(QStringLiteral("EdNoteDesc"))->setText(QStringLiteral("Sent appeal"));
-        d->findChild<DatePicker*>(QStringLiteral("EdFollowUp"))->setValue(QDate(2026, 4, 1));
+        d->findChild<DateEdit*>(QStringLiteral("EdFollowUp"))->setValue(QDate(2026, 4, 1));
         d->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
     });
     child<QPushButton>(w.get(), "BtnNewNote")->click();
     EXPECT_EQ(count("Notes.ADT", "Notes", QStringLiteral("ACTNUMBER = 'A-100' AND DATE = '2026-03-09'")), 1)
         << "the note is saved at once";
-    EXPECT_EQ(child<DatePicker>(w.get(), "DtFollowUp")->value(), QDate(2026, 4, 1));
+    EXPECT_EQ(child<DateEdit>(w.get(), "DtFollowUp")->value(), QDate(2026, 4, 1));
     w->BtnOKClick();
     EXPECT_EQ(account(QStringLiteral("A-100"), "FUDATE").toString(), QStringLiteral("2026-04-01"))
         << "OK keeps the note's follow-up date instead of the one shown at opening";

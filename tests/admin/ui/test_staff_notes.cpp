@@ -344,6 +344,7 @@ TEST(StaffNotesWindow, ViewedNotesAreMarkedRead)
     EXPECT_EQ(w.cell(0, 3), QStringLiteral("Working"));
     EXPECT_EQ(w.cell(0, 4), QStringLiteral("A1"));
     EXPECT_EQ(w.model()->index(0, 0).data(Qt::EditRole).toDate(), QDate(2024, 3, 15));
+    EXPECT_EQ(w.cell(0, 0), QStringLiteral("3/15/2024"));
     EXPECT_EQ(w.body(), QStringLiteral("Text of note 1"));
     EXPECT_EQ(readMarks(data, "001"), QStringLiteral("1:1,2:0,3:0"));
     EXPECT_TRUE(w.readShown(0));
