@@ -334,3 +334,66 @@ TEST(NumberedListWindows, RenameOnOkOnly)
         window->close();
     }
 }
+
+// A save that meets another workstation's change keeps the dialog and what was typed, as
+// the message says; OK again saves it over the other change, and fields left alone keep
+// theirs.
+TEST(ReferenceListWindows, ChangedElsewhereKeepsTheEditsForTheSecondOk)
+{
+    TestDataFolder data;
+    seedPayers(data, 3);
+    const QString changed = QStringLiteral("This record was changed at another workstation while you were editing it. "
+                                           "Post again to save your changes over theirs, or cancel to discard yours.");
+    // Another workstation's change: a cursor of its own, reading the row afresh.
+    const auto elsewhere = [&data](bool (*opener)(Table&), const char* index, const QVariant& key, const char* field,
+                                   const QString& value) {
+        Table other(&data.connection());
+        other.setIndexName(QString::fromLatin1(index));
+        ASSERT_TRUE(opener(other));
+        ASSERT_TRUE(other.findKey({key}));
+        ASSERT_TRUE(other.edit() && other[field].setValue(value) && other.post());
+    };
+    ScriptedMessages messages;
+    bool stayed = false;
+
+    TFrmCarriers payers(data.connection());
+    payers.show();
+    messages.expect(MsgKind::Error, changed);
+    onModal(QStringLiteral("FrmCarrierProps"), [&](QWidget* props) {
+        EXPECT_EQ(props->findChild<QLineEdit*>(QStringLiteral("EdPayerId"))->text(), QStringLiteral("P001"));
+        props->findChild<QLineEdit*>(QStringLiteral("EdPayerName"))->setText(QStringLiteral("Acme Health"));
+        elsewhere(&OpenCarriers, "CARRIER", QStringLiteral("P001"), "PHONE", QStringLiteral("555-0199"));
+        button(props, "BtnOK")->click();
+        stayed = props->isVisible();
+        EXPECT_EQ(props->findChild<QLineEdit*>(QStringLiteral("EdPayerName"))->text(), QStringLiteral("Acme Health"));
+        button(props, "BtnOK")->click();
+    });
+    payers.BtnPropertiesClick();
+    messages.verify();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(carriersSql(data, QStringLiteral("SELECT NAME || '/' || PHONE FROM Carriers WHERE CARRIER = 'P001'"))
+                  .toString(),
+              QStringLiteral("Acme Health/555-0199"));
+
+    TFrmDenialTypes denials(data.connection());
+    denials.show();
+    auto* grid = denials.findChild<QTableView*>(QStringLiteral("GridDenialTypes"));
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    messages.expect(MsgKind::Error, changed);
+    onModal(QStringLiteral("FrmNewDenialType"), [&](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("EdDescription"))->setText(QStringLiteral("Mine"));
+        elsewhere(&OpenDenialTypes, "DENIALNO", 3, "DENIALDESC", QStringLiteral("Theirs"));
+        button(d, "BtnOk")->click();
+        stayed = d->isVisible();
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("EdDescription"))->text(), QStringLiteral("Mine"));
+        button(d, "BtnOk")->click();
+    });
+    denials.BtnPropertiesClick();
+    messages.verify();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("DenialTypes.adt")),
+                       QStringLiteral("SELECT DENIALDESC FROM DenialTypes WHERE DENIALNO = 3"))
+                  .toString(),
+              QStringLiteral("Mine"));
+    EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("Mine"));
+}
