@@ -287,12 +287,6 @@ bool TFrmUsers::runProperties()
         TblUsers.cancel();
         return false;
     }
-    if (!TblUsers.post()) {
-        error(TblUsers.lastError());
-        TblUsers.cancel();
-        reload();
-        return false;
-    }
     // The signed-in user's own changes take effect at once.
     if (TblUsers["EMPMSNUM"].asString() == SessionUser.UserNo) {
         if (!IsAdministratorRow(SessionUser.UserNo))
