@@ -95,8 +95,8 @@ void setUpGrid(QTableView* grid)
 
 TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& groupName, double groupNo, QWidget* parent)
     : QWidget(parent), m_connection(connection), m_groupName(groupName), m_groupNo(groupNo), m_account(&connection),
-      m_letters(&connection), m_notes(&connection), m_fields(&connection), m_links(&connection),
-      m_shadow(&connection), m_temp(&connection), m_config(&connection), m_lookups(connection)
+      m_letters(&connection), m_notes(&connection), m_fields(&connection), m_links(&connection), m_config(&connection),
+      m_lookups(connection)
 {
     setObjectName(QStringLiteral("FrmPatientCenter"));
     setWindowTitle(QStringLiteral("Account Center: ") + groupName);
@@ -107,8 +107,6 @@ TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& grou
     m_notes.setObjectName(QStringLiteral("TblNotes"));
     m_fields.setObjectName(QStringLiteral("TblFields"));
     m_links.setObjectName(QStringLiteral("TblLinks"));
-    m_shadow.setObjectName(QStringLiteral("TblAccountShadow"));
-    m_temp.setObjectName(QStringLiteral("TblTemp"));
 
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
@@ -176,11 +174,11 @@ QString TFrmPatientCenter::userSettingsFile() const
 
 bool TFrmPatientCenter::openTables()
 {
-    for (Table* t : {&m_letters, &m_notes, &m_links, &m_fields, &m_account, &m_shadow})
+    for (Table* t : {&m_letters, &m_notes, &m_links, &m_fields, &m_account})
         t->setIndexName(QStringLiteral("ORDACTNUMBER"));
     const std::pair<Table*, GroupTable> order[] = {
-        {&m_letters, GroupTable::Letters}, {&m_notes, GroupTable::Notes},       {&m_links, GroupTable::Links},
-        {&m_fields, GroupTable::Fields},   {&m_account, GroupTable::Accounts}, {&m_shadow, GroupTable::Accounts},
+        {&m_letters, GroupTable::Letters}, {&m_notes, GroupTable::Notes},      {&m_links, GroupTable::Links},
+        {&m_fields, GroupTable::Fields},   {&m_account, GroupTable::Accounts},
     };
     for (const auto& [table, which] : order) {
         if (!OpenGroupTable(*table, which, m_groupNo))
@@ -188,7 +186,6 @@ bool TFrmPatientCenter::openTables()
     }
     for (Table* detail : {&m_letters, &m_notes, &m_fields, &m_links})
         detail->setMasterSource(&m_account, kAccountsMaster);
-    OpenConfig(m_config);
     return true;
 }
 
@@ -891,6 +888,6 @@ void TFrmPatientCenter::saveState()
                        accountGridFields());
         SaveGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridLetters), GridLetters, letterFields());
     }
-    for (Table* t : {&m_letters, &m_notes, &m_links, &m_fields, &m_account, &m_shadow, &m_temp, &m_config})
+    for (Table* t : {&m_letters, &m_notes, &m_links, &m_fields, &m_account, &m_config})
         t->close();
 }
