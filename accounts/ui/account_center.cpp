@@ -13,6 +13,7 @@
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
 #include "core/storage/table_files.h"
+#include "ui/grid_layout.h"
 #include "ui/qvr_place.h"
 #include "ui/wait_cursor.h"
 
@@ -138,8 +139,13 @@ TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& grou
         CmBxFilterType->setCurrentIndex(int(m_view));
     }
     setAccountIndex(settings.get(userkey::AccountIndex));
-    RestoreGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridPatients), GridPatients, accountGridFields());
-    RestoreGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridLetters), GridLetters, letterFields());
+    {
+        const IniFile ini(userSettingsFile());
+        RestoreGridLayout(GridPatients->horizontalHeader(), accountGridFields(), ini,
+                          QString::fromLatin1(gridsection::GridPatients));
+        RestoreGridLayout(GridLetters->horizontalHeader(), letterFields(), ini,
+                          QString::fromLatin1(gridsection::GridLetters));
+    }
     loadCustomFieldLabels();
     connect(&m_account, &Table::afterScroll, this, &TFrmPatientCenter::TblAccountAfterScroll);
     connect(GridPatients->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -884,9 +890,11 @@ void TFrmPatientCenter::saveState()
         UserSettings settings(m_connection.dataFolder(), SessionSettingsNo());
         settings.set(userkey::AccountIndex, m_account.indexName());
         settings.set(userkey::FilterType, int(m_view));
-        SaveGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridPatients), GridPatients,
-                       accountGridFields());
-        SaveGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridLetters), GridLetters, letterFields());
+        IniFile ini(userSettingsFile());
+        SaveGridLayout(GridPatients->horizontalHeader(), accountGridFields(), ini,
+                       QString::fromLatin1(gridsection::GridPatients));
+        SaveGridLayout(GridLetters->horizontalHeader(), letterFields(), ini,
+                       QString::fromLatin1(gridsection::GridLetters));
     }
     for (Table* t : {&m_letters, &m_notes, &m_links, &m_fields, &m_account, &m_config})
         t->close();
