@@ -8,6 +8,7 @@
 
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
+#include "ui/line_edits.h"
 #include "ui/qvr_place.h"
 
 #include <QApplication>
@@ -133,11 +134,7 @@ TFrmUsers::TFrmUsers(Connection& connection, QWidget* parent) : QWidget(parent),
     EdFindUser->setObjectName(QStringLiteral("EdFindUser"));
     EdFindUser->setMaxLength(3);
     findLabel->setBuddy(EdFindUser);
-    connect(EdFindUser, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const int caret = EdFindUser->cursorPosition();
-        EdFindUser->setText(t.toUpper());
-        EdFindUser->setCursorPosition(caret);
-    });
+    UpperCaseAsTyped(EdFindUser);
     connect(EdFindUser, &QLineEdit::textChanged, this, &TFrmUsers::EdFindUserChange);
 
     m_model = new UsersModel(this);

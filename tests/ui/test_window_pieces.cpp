@@ -1,18 +1,39 @@
-// The small pieces the windows share: grid layouts kept in the user's settings.
+// The small pieces the windows share: upper-case typing, grid layouts kept in the user's
+// settings.
 #include "core/settings/ini_file.h"
 #include "ui/grid_layout.h"
+#include "ui/line_edits.h"
 
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 using namespace qvr;
+
+TEST(UpperCaseAsTyped, TypingInTheMiddleKeepsTheCaretThere)
+{
+    QLineEdit edit;
+    UpperCaseAsTyped(&edit);
+    edit.show();
+    QTest::keyClicks(&edit, QStringLiteral("ab1"));
+    EXPECT_EQ(edit.text(), QStringLiteral("AB1"));
+    EXPECT_EQ(edit.cursorPosition(), 3);
+    edit.setCursorPosition(1);
+    QTest::keyClicks(&edit, QStringLiteral("x"));
+    EXPECT_EQ(edit.text(), QStringLiteral("AXB1"));
+    EXPECT_EQ(edit.cursorPosition(), 2) << "the caret stays after the letter typed, not at the end";
+    QTest::keyClick(&edit, Qt::Key_Z, Qt::ShiftModifier);
+    EXPECT_EQ(edit.text(), QStringLiteral("AXZB1"));
+    EXPECT_EQ(edit.cursorPosition(), 3);
+}
 
 TEST(GridLayout, OrderAndWidthsComeBackAndDamagedEntriesAreSkipped)
 {
