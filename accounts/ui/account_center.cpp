@@ -14,6 +14,7 @@
 #include "core/settings/settings.h"
 #include "core/storage/table_files.h"
 #include "ui/grid_layout.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 #include "ui/wait_cursor.h"
 
@@ -867,10 +868,7 @@ void TFrmPatientCenter::showEvent(QShowEvent* event)
 
 void TFrmPatientCenter::closeWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseMdiChild(this);
 }
 
 void TFrmPatientCenter::closeEvent(QCloseEvent* event)

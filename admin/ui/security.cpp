@@ -1,13 +1,13 @@
 #include "admin/ui/security.h"
 
 #include "core/services/message_service.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -185,8 +185,5 @@ void TFrmSecurity::closeEvent(QCloseEvent* event)
 
 void TFrmSecurity::BtnCloseClick()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseMdiChild(this);
 }

@@ -10,6 +10,7 @@
 #include "richtext/rtf_reader.h"
 #include "richtext/ui/rich_text_box.h"
 #include "ui/grid_layout.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
 #include <QCheckBox>
@@ -312,8 +313,5 @@ void TFrmStaffNotes::saveLayout()
 
 void TFrmStaffNotes::closeWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseMdiChild(this);
 }

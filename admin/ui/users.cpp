@@ -9,6 +9,7 @@
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
 #include "ui/line_edits.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -175,12 +175,7 @@ TFrmUsers::TFrmUsers(Connection& connection, QWidget* parent) : QWidget(parent),
     connect(BtnNew, &QPushButton::clicked, this, &TFrmUsers::BtnNewClick);
     connect(BtnDelete, &QPushButton::clicked, this, &TFrmUsers::BtnDeleteClick);
     connect(BtnProperties, &QPushButton::clicked, this, &TFrmUsers::BtnPropertiesClick);
-    connect(BtnClose, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { CloseMdiChild(this); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(findLabel);

@@ -1,12 +1,16 @@
 // The small pieces the windows share: upper-case typing, grid layouts kept in the user's
-// settings.
+// settings, closing a window through its MDI frame.
 #include "core/settings/ini_file.h"
 #include "ui/grid_layout.h"
 #include "ui/line_edits.h"
+#include "ui/mdi_child.h"
 
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -83,4 +87,26 @@ TEST(GridLayout, OrderAndWidthsComeBackAndDamagedEntriesAreSkipped)
     EXPECT_EQ(header->logicalIndex(3), 0);
     EXPECT_EQ(header->sectionSize(3), defaultWidth) << "the first place counts, and 2 is no width";
     EXPECT_EQ(header->sectionSize(1), 150);
+}
+
+TEST(CloseMdiChild, TheFrameGoesWithTheWindow)
+{
+    QMdiArea area;
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QMdiSubWindow> sub = area.addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    area.show();
+    sub->show();
+    CloseMdiChild(window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+
+    QPointer<QWidget> alone = new QWidget;
+    alone->setAttribute(Qt::WA_DeleteOnClose);
+    alone->show();
+    CloseMdiChild(alone);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alone.isNull());
 }
