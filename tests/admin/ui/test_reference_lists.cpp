@@ -337,63 +337,77 @@ TEST(NumberedListWindows, RenameOnOkOnly)
 
 // A save that meets another workstation's change keeps the dialog and what was typed, as
 // the message says; OK again saves it over the other change, and fields left alone keep
-// theirs.
+// theirs. Cancel after the message drops the edits and leaves the other change.
 TEST(ReferenceListWindows, ChangedElsewhereKeepsTheEditsForTheSecondOk)
 {
-    TestDataFolder data;
-    seedPayers(data, 3);
     const QString changed = QStringLiteral("This record was changed at another workstation while you were editing it. "
                                            "Post again to save your changes over theirs, or cancel to discard yours.");
-    // Another workstation's change: a cursor of its own, reading the row afresh.
-    const auto elsewhere = [&data](bool (*opener)(Table&), const char* index, const QVariant& key, const char* field,
-                                   const QString& value) {
-        Table other(&data.connection());
-        other.setIndexName(QString::fromLatin1(index));
-        ASSERT_TRUE(opener(other));
-        ASSERT_TRUE(other.findKey({key}));
-        ASSERT_TRUE(other.edit() && other[field].setValue(value) && other.post());
+    const struct {
+        std::function<TReferenceListWindow*(Connection&)> make;
+        const char* dialog;
+        const char* box;
+        const char* ok;
+        bool (*opener)(Table&);
+        const char* index;
+        QVariant key;
+        const char* theirField; // what the other workstation changes
+        const char* file;
+        int shownColumn; // of our field in the grid
+        QString stored;  // our field, or both, as they end up on file
+        QString afterOk, afterCancel;
+    } lists[] = {
+        {[](Connection& c) { return new TFrmCarriers(c); }, "FrmCarrierProps", "EdPayerName", "BtnOK", &OpenCarriers,
+         "CARRIER", QStringLiteral("P003"), "PHONE", "Carriers.adt", 0,
+         QStringLiteral("SELECT NAME || '/' || PHONE FROM Carriers WHERE CARRIER = 'P003'"),
+         QStringLiteral("Mine/Theirs"), QStringLiteral("Payer 003/Theirs")},
+        {[](Connection& c) { return new TFrmPayorGroups(c); }, "FrmNewDenialType", "EdDescription", "BtnOk",
+         &OpenPayerGroups, "GROUPNO", 3, "GROUPDESC", "PayerGroups.ADT", 1,
+         QStringLiteral("SELECT GROUPDESC FROM PayerGroups WHERE GROUPNO = 3"), QStringLiteral("Mine"),
+         QStringLiteral("Theirs")},
+        {[](Connection& c) { return new TFrmDenialTypes(c); }, "FrmNewDenialType", "EdDescription", "BtnOk",
+         &OpenDenialTypes, "DENIALNO", 3, "DENIALDESC", "DenialTypes.adt", 1,
+         QStringLiteral("SELECT DENIALDESC FROM DenialTypes WHERE DENIALNO = 3"), QStringLiteral("Mine"),
+         QStringLiteral("Theirs")},
     };
-    ScriptedMessages messages;
-    bool stayed = false;
-
-    TFrmCarriers payers(data.connection());
-    payers.show();
-    messages.expect(MsgKind::Error, changed);
-    onModal(QStringLiteral("FrmCarrierProps"), [&](QWidget* props) {
-        EXPECT_EQ(props->findChild<QLineEdit*>(QStringLiteral("EdPayerId"))->text(), QStringLiteral("P001"));
-        props->findChild<QLineEdit*>(QStringLiteral("EdPayerName"))->setText(QStringLiteral("Acme Health"));
-        elsewhere(&OpenCarriers, "CARRIER", QStringLiteral("P001"), "PHONE", QStringLiteral("555-0199"));
-        button(props, "BtnOK")->click();
-        stayed = props->isVisible();
-        EXPECT_EQ(props->findChild<QLineEdit*>(QStringLiteral("EdPayerName"))->text(), QStringLiteral("Acme Health"));
-        button(props, "BtnOK")->click();
-    });
-    payers.BtnPropertiesClick();
-    messages.verify();
-    EXPECT_TRUE(stayed);
-    EXPECT_EQ(carriersSql(data, QStringLiteral("SELECT NAME || '/' || PHONE FROM Carriers WHERE CARRIER = 'P001'"))
-                  .toString(),
-              QStringLiteral("Acme Health/555-0199"));
-
-    TFrmDenialTypes denials(data.connection());
-    denials.show();
-    auto* grid = denials.findChild<QTableView*>(QStringLiteral("GridDenialTypes"));
-    grid->setCurrentIndex(grid->model()->index(2, 0));
-    messages.expect(MsgKind::Error, changed);
-    onModal(QStringLiteral("FrmNewDenialType"), [&](QWidget* d) {
-        d->findChild<QLineEdit*>(QStringLiteral("EdDescription"))->setText(QStringLiteral("Mine"));
-        elsewhere(&OpenDenialTypes, "DENIALNO", 3, "DENIALDESC", QStringLiteral("Theirs"));
-        button(d, "BtnOk")->click();
-        stayed = d->isVisible();
-        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("EdDescription"))->text(), QStringLiteral("Mine"));
-        button(d, "BtnOk")->click();
-    });
-    denials.BtnPropertiesClick();
-    messages.verify();
-    EXPECT_TRUE(stayed);
-    EXPECT_EQ(sqlValue(data.file(QStringLiteral("DenialTypes.adt")),
-                       QStringLiteral("SELECT DENIALDESC FROM DenialTypes WHERE DENIALNO = 3"))
-                  .toString(),
-              QStringLiteral("Mine"));
-    EXPECT_EQ(grid->model()->index(2, 1).data().toString(), QStringLiteral("Mine"));
+    for (const auto& l : lists) {
+        for (bool second : {true, false}) {
+            SCOPED_TRACE(l.dialog + std::string(" on ") + l.index + (second ? ", OK again" : ", then Cancel"));
+            TestDataFolder data;
+            seedPayers(data, 3);
+            std::unique_ptr<TReferenceListWindow> window(l.make(data.connection()));
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            window->show();
+            window->grid()->setCurrentIndex(window->grid()->model()->index(2, 0));
+            ScriptedMessages messages;
+            messages.expect(MsgKind::Error, changed);
+            bool stayed = false;
+            onModal(QString::fromLatin1(l.dialog), [&](QWidget* d) {
+                auto* box = d->findChild<QLineEdit*>(QString::fromLatin1(l.box));
+                box->setText(QStringLiteral("Mine"));
+                {
+                    // Another workstation's change: a cursor of its own, reading the row afresh.
+                    Table other(&data.connection());
+                    other.setIndexName(QString::fromLatin1(l.index));
+                    ASSERT_TRUE(l.opener(other));
+                    ASSERT_TRUE(other.findKey({l.key}));
+                    ASSERT_TRUE(other.edit() && other[l.theirField].setValue(QStringLiteral("Theirs")) && other.post());
+                }
+                button(d, l.ok)->click();
+                stayed = d->isVisible();
+                EXPECT_EQ(box->text(), QStringLiteral("Mine"));
+                button(d, second ? l.ok : "BtnCancel")->click();
+            });
+            window->BtnPropertiesClick();
+            messages.verify();
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(sqlValue(data.file(QString::fromLatin1(l.file)), l.stored).toString(),
+                      second ? l.afterOk : l.afterCancel);
+            EXPECT_EQ(window->table().state(), Table::State::Browse);
+            const QString ours = (second ? l.afterOk : l.afterCancel).section(u'/', 0, 0);
+            const QAbstractItemModel* shown = window->grid()->model();
+            EXPECT_FALSE(
+                shown->match(shown->index(0, l.shownColumn), Qt::DisplayRole, ours, 1, Qt::MatchExactly).isEmpty())
+                << "the grid shows what is on file";
+        }
+    }
 }
