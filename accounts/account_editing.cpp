@@ -68,40 +68,6 @@ AssignmentNoteSender& assignmentSender()
     return sender;
 }
 
-// The display labels of the account fields; fields without one show their name.
-QString accountFieldLabel(const QString& field)
-{
-    static const QHash<QString, QString> labels = {
-        {QStringLiteral("ACTGRPORD"), QStringLiteral("Account Group")},
-        {QStringLiteral("ACTNUMBER"), QStringLiteral("Account Number")},
-        {QStringLiteral("PATNAME"), QStringLiteral("Patient Name")},
-        {QStringLiteral("PATADDRESS"), QStringLiteral("Address")},
-        {QStringLiteral("PATPHONE"), QStringLiteral("Phone")},
-        {QStringLiteral("PATSSN"), QStringLiteral("Patient SSN")},
-        {QStringLiteral("TOTALCHGS"), QStringLiteral("Total Charges")},
-        {QStringLiteral("TOTALADJ"), QStringLiteral("Total Adjustments")},
-        {QStringLiteral("TOTALPAID"), QStringLiteral("Total Paid")},
-        {QStringLiteral("TOTALPATIENT"), QStringLiteral("Patient Responsibility")},
-        {QStringLiteral("ADMITDATE"), QStringLiteral("Admit Date")},
-        {QStringLiteral("DISCGDATE"), QStringLiteral("Discharge Date")},
-        {QStringLiteral("PROCCODE"), QStringLiteral("Procedure Code")},
-        {QStringLiteral("DISCGDIAG"), QStringLiteral("Discharge Diagnosis")},
-        {QStringLiteral("ATTENDPHY"), QStringLiteral("Attending Physician")},
-        {QStringLiteral("POLICY1CAR"), QStringLiteral("Primary Carrier")},
-        {QStringLiteral("FUDATE"), QStringLiteral("Follow-up Date")},
-        {QStringLiteral("STATTYPE"), QStringLiteral("StatusType")},
-        {QStringLiteral("STATNOTE"), QStringLiteral("Status Note")},
-        {QStringLiteral("USER"), QStringLiteral("User")},
-        {QStringLiteral("DENIALTYPE"), QStringLiteral("Denial Type")},
-        {QStringLiteral("PRIORITY"), QStringLiteral("Priority")},
-        {QStringLiteral("PLACEDATE"), QStringLiteral("Placement Date")},
-        {QStringLiteral("ACTIVE"), QStringLiteral("Active")},
-        {QStringLiteral("CLAIMNUMBER"), QStringLiteral("Claim Number")},
-        {QStringLiteral("CLP02STATUS"), QStringLiteral("Claim Status Code")},
-    };
-    return labels.value(field, field);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -308,23 +274,6 @@ bool StageCustomFields(Table& fields, double group, const QString& number, const
 }
 
 // ---------------------------------------------------------------------------------------
-
-AccountSnapshot AccountRowSnapshot(Table& accounts)
-{
-    AccountSnapshot out;
-    for (int i = 0; i < accounts.fieldCount(); ++i) {
-        const FieldDef& def = accounts.fieldDef(i);
-        const QString name = QString::fromLatin1(def.name);
-        FieldRef field = accounts[name];
-        QString text;
-        if (def.type == FieldType::Date)
-            text = DisplayDate(field.asDate());
-        else
-            text = field.asString();
-        out.append({accountFieldLabel(name), text});
-    }
-    return out;
-}
 
 void SetAssignmentNoteSender(AssignmentNoteSender sender)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/account_snapshot.h"
 #include "accounts/audit_trail.h"
 #include "core/storage/table.h"
 
@@ -105,11 +106,6 @@ bool StageCustomFields(Table& fields, double group, const QString& number, const
 
 // ---------------------------------------------------------------------------------------
 // The audit snapshot, and the note to a newly assigned user.
-
-// Every field of the account's current row as text with its display label, in field order
-// (dates as DisplayDate shows them). The Account Center's own snapshot adds its calculated
-// fields; this one serves callers that have none.
-AccountSnapshot AccountRowSnapshot(Table& accounts);
 
 // The audit snapshot of the account row on which the given cursor stands.
 using AccountSnapshotFn = std::function<AccountSnapshot(const Table& account)>;

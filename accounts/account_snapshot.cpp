@@ -102,15 +102,23 @@ QString AccountFieldLabel(const QString& field)
     return field;
 }
 
-AccountSnapshot TakeAccountSnapshot(const Table& accounts, const AccountLookups& lookups)
+AccountSnapshot AccountRowSnapshot(const Table& accounts)
 {
     AccountSnapshot snap;
     if (!accounts.isOpen())
         return snap;
     const int n = accounts.fieldCount();
-    snap.reserve(n + 8);
+    snap.reserve(n + 8); // room for the calculated fields
     for (int i = 0; i < n; ++i)
         snap.append({AccountFieldLabel(QString::fromLatin1(accounts.fieldDef(i).name)), fieldText(accounts, i)});
+    return snap;
+}
+
+AccountSnapshot TakeAccountSnapshot(const Table& accounts, const AccountLookups& lookups)
+{
+    AccountSnapshot snap = AccountRowSnapshot(accounts);
+    if (!accounts.isOpen())
+        return snap;
     const auto value = [&](const char* field) { return accounts.value(accounts.fieldIndex(field)); };
     const AccountLookups::Payer& payer = lookups.payer(value("POLICY1CAR").toString());
     snap.append({QStringLiteral("Account Status"), lookups.statusName(value("STATTYPE").toLongLong())});

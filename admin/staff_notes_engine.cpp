@@ -75,20 +75,6 @@ StaffNoteResult SendStaffNote(Connection& connection, const QString& recipientNo
     return result;
 }
 
-QString AccountAssignedNoteText(const QString& senderNo, const QString& accountNo, const QString& groupName)
-{
-    return QStringLiteral("The Following Account has been assigned to you by ") + senderNo + QStringLiteral(":\r\n") +
-           QStringLiteral("Patient Number: ") + accountNo + QStringLiteral("\r\n") + QStringLiteral("Account Group: ") +
-           groupName + QStringLiteral("\r\n");
-}
-
-StaffNoteResult SendAccountAssignedNote(Connection& connection, const QString& recipientNo, const QString& accountNo)
-{
-    return SendStaffNote(connection, recipientNo, QString::fromLatin1(kAccountAssignedDescription),
-                         AccountAssignedNoteText(SessionUser.UserNo, accountNo, CurrentGroupName), CurrentGroupName,
-                         accountNo, SessionUser.UserNo);
-}
-
 bool MarkStaffNoteRead(Table& notes)
 {
     if (!notes.isOpen() || notes.isEmpty() || notes.state() != Table::State::Browse)

@@ -38,13 +38,6 @@ StaffNoteResult SendStaffNote(Connection& connection, const QString& recipientNo
                               const QString& noteText, const QString& groupName, const QString& accountNo,
                               const QString& senderNo);
 
-// The note the account editor sends to the account's newly assigned user.
-inline constexpr const char* kAccountAssignedDescription = "A Patient Account has been assigned to you.";
-QString AccountAssignedNoteText(const QString& senderNo, const QString& accountNo, const QString& groupName);
-// SendStaffNote with that description and text, from the signed-in user, for the open
-// account group (CurrentGroupName).
-StaffNoteResult SendAccountAssignedNote(Connection& connection, const QString& recipientNo, const QString& accountNo);
-
 // Sets READ on the table's current note and posts it. Nothing to do (true) when the note
 // is read already or the table has no current row. A failed post is cancelled and
 // reported as false, without a message: the note simply stays unread.

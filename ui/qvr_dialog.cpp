@@ -3,12 +3,28 @@
 #include <QPushButton>
 
 #include "core/process_state.h"
+#include "core/services/message_service.h"
+#include "core/storage/table.h"
 
 TQVRDialog::TQVRDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {}
 
 void TQVRDialog::done(int result)
 {
     QDialog::done(qvr::ClosingDown ? QDialog::Rejected : result);
+}
+
+void TQVRDialog::postAndAccept(qvr::Table& table)
+{
+    // Swept away by the lock or the program's end: nothing is saved, as with Cancel.
+    if (qvr::ClosingDown) {
+        reject();
+        return;
+    }
+    if (!table.post()) {
+        qvr::error(table.lastError());
+        return;
+    }
+    accept();
 }
 
 QDialogButtonBox* okCancelButtons(QDialog* dialog, std::function<void()> onOk)

@@ -15,6 +15,8 @@
 #include "core/settings/settings.h"
 #include "core/storage/table_files.h"
 #include "ui/elided_label.h"
+#include "ui/grid_layout.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 #include "ui/wait_cursor.h"
 
@@ -99,8 +101,8 @@ void setUpGrid(QTableView* grid)
 
 TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& groupName, double groupNo, QWidget* parent)
     : QWidget(parent), m_connection(connection), m_groupName(groupName), m_groupNo(groupNo), m_account(&connection),
-      m_letters(&connection), m_notes(&connection), m_fields(&connection), m_links(&connection),
-      m_shadow(&connection), m_temp(&connection), m_config(&connection), m_lookups(connection)
+      m_letters(&connection), m_notes(&connection), m_fields(&connection), m_links(&connection), m_config(&connection),
+      m_lookups(connection)
 {
     setObjectName(QStringLiteral("FrmPatientCenter"));
     setWindowTitle(QStringLiteral("Account Center: ") + groupName);
@@ -111,8 +113,6 @@ TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& grou
     m_notes.setObjectName(QStringLiteral("TblNotes"));
     m_fields.setObjectName(QStringLiteral("TblFields"));
     m_links.setObjectName(QStringLiteral("TblLinks"));
-    m_shadow.setObjectName(QStringLiteral("TblAccountShadow"));
-    m_temp.setObjectName(QStringLiteral("TblTemp"));
 
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
@@ -144,8 +144,13 @@ TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& grou
         CmBxFilterType->setCurrentIndex(int(m_view));
     }
     setAccountIndex(settings.get(userkey::AccountIndex));
-    RestoreGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridPatients), GridPatients, accountGridFields());
-    RestoreGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridLetters), GridLetters, letterFields());
+    {
+        const IniFile ini(userSettingsFile());
+        RestoreGridLayout(GridPatients->horizontalHeader(), accountGridFields(), ini,
+                          QString::fromLatin1(gridsection::GridPatients));
+        RestoreGridLayout(GridLetters->horizontalHeader(), letterFields(), ini,
+                          QString::fromLatin1(gridsection::GridLetters));
+    }
     loadCustomFieldLabels();
     connect(&m_account, &Table::afterScroll, this, &TFrmPatientCenter::TblAccountAfterScroll);
     connect(GridPatients->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -180,11 +185,11 @@ QString TFrmPatientCenter::userSettingsFile() const
 
 bool TFrmPatientCenter::openTables()
 {
-    for (Table* t : {&m_letters, &m_notes, &m_links, &m_fields, &m_account, &m_shadow})
+    for (Table* t : {&m_letters, &m_notes, &m_links, &m_fields, &m_account})
         t->setIndexName(QStringLiteral("ORDACTNUMBER"));
     const std::pair<Table*, GroupTable> order[] = {
-        {&m_letters, GroupTable::Letters}, {&m_notes, GroupTable::Notes},       {&m_links, GroupTable::Links},
-        {&m_fields, GroupTable::Fields},   {&m_account, GroupTable::Accounts}, {&m_shadow, GroupTable::Accounts},
+        {&m_letters, GroupTable::Letters}, {&m_notes, GroupTable::Notes},      {&m_links, GroupTable::Links},
+        {&m_fields, GroupTable::Fields},   {&m_account, GroupTable::Accounts},
     };
     for (const auto& [table, which] : order) {
         if (!OpenGroupTable(*table, which, m_groupNo))
@@ -192,7 +197,6 @@ bool TFrmPatientCenter::openTables()
     }
     for (Table* detail : {&m_letters, &m_notes, &m_fields, &m_links})
         detail->setMasterSource(&m_account, kAccountsMaster);
-    OpenConfig(m_config);
     return true;
 }
 
@@ -878,10 +882,7 @@ void TFrmPatientCenter::showEvent(QShowEvent* event)
 
 void TFrmPatientCenter::closeWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseMdiChild(this);
 }
 
 void TFrmPatientCenter::closeEvent(QCloseEvent* event)
@@ -901,10 +902,12 @@ void TFrmPatientCenter::saveState()
         UserSettings settings(m_connection.dataFolder(), SessionSettingsNo());
         settings.set(userkey::AccountIndex, m_account.indexName());
         settings.set(userkey::FilterType, int(m_view));
-        SaveGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridPatients), GridPatients,
-                       accountGridFields());
-        SaveGridLayout(userSettingsFile(), QString::fromLatin1(gridsection::GridLetters), GridLetters, letterFields());
+        IniFile ini(userSettingsFile());
+        SaveGridLayout(GridPatients->horizontalHeader(), accountGridFields(), ini,
+                       QString::fromLatin1(gridsection::GridPatients));
+        SaveGridLayout(GridLetters->horizontalHeader(), letterFields(), ini,
+                       QString::fromLatin1(gridsection::GridLetters));
     }
-    for (Table* t : {&m_letters, &m_notes, &m_links, &m_fields, &m_account, &m_shadow, &m_temp, &m_config})
+    for (Table* t : {&m_letters, &m_notes, &m_links, &m_fields, &m_account, &m_config})
         t->close();
 }

@@ -67,8 +67,6 @@ public:
 
     // The window's tables, for the commands that work on the current account.
     qvr::Table& TblAccount() { return m_account; }
-    qvr::Table& TblAccountShadow() { return m_shadow; }
-    qvr::Table& TblTemp() { return m_temp; }
     qvr::Table& TblLetters() { return m_letters; }
     qvr::Table& TblNotes() { return m_notes; }
     qvr::Table& TblFields() { return m_fields; }
@@ -139,8 +137,6 @@ private:
     qvr::Table m_notes;
     qvr::Table m_fields;
     qvr::Table m_links;
-    qvr::Table m_shadow;
-    qvr::Table m_temp;
     qvr::Table m_config;
     qvr::AccountLookups m_lookups;
     qvr::AccountTypeAhead m_typeAhead;

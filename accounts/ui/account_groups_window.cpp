@@ -11,6 +11,7 @@
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
 #include "core/storage/table_files.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 #include "ui/status_window.h"
 
@@ -134,12 +135,7 @@ TFrmAccountGroups::TFrmAccountGroups(Connection& connection, QWidget* parent)
     connect(BtnNew, &QPushButton::clicked, this, &TFrmAccountGroups::BtnNewClick);
     connect(BtnDelete, &QPushButton::clicked, this, &TFrmAccountGroups::BtnDeleteClick);
     connect(BtnProperties, &QPushButton::clicked, this, &TFrmAccountGroups::BtnPropertiesClick);
-    connect(BtnClose, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { CloseMdiChild(this); });
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(BtnNew);

@@ -17,6 +17,7 @@
 #include "core/storage/transaction.h"
 #include "richtext/ui/rich_text_box.h"
 #include "ui/date_edit.h"
+#include "ui/grid_layout.h"
 #include "ui/qvr_place.h"
 
 #include <QAction>
@@ -1248,21 +1249,30 @@ void TFrmAccounts::BtnOpenLinkClick()
 }
 
 // ---------------------------------------------------------------------------------------
-// Grid layouts: each column's width under the grid's section, keyed by its field.
+// Grid layouts: each column's width under the grid's section, keyed by its field. The
+// last column fills what is left, so its saved width is not restored.
+
+namespace {
+
+QStringList modelFields(const AccountDetailModel* model)
+{
+    QStringList fields;
+    for (int c = 0; c < model->columnCount(); ++c)
+        fields.append(model->columns()[c].field);
+    return fields;
+}
+
+} // namespace
 
 void TFrmAccounts::saveGridLayouts()
 {
     if (m_settingsFile.isEmpty())
         return;
     IniFile ini(m_settingsFile);
-    const auto save = [&ini](const char* section, QTableView* grid, AccountDetailModel* model) {
-        QList<IniEntry> entries;
-        for (int c = 0; c < model->columnCount(); ++c)
-            entries.append({model->columns()[c].field, QString::number(grid->columnWidth(c))});
-        ini.writeSection(QString::fromLatin1(section), entries);
-    };
-    save(gridsection::GridNotes, GridNotes, m_notesModel);
-    save(gridsection::GridAttachments, GridAttachments, m_linksModel);
+    SaveGridLayout(GridNotes->horizontalHeader(), modelFields(m_notesModel), ini,
+                   QString::fromLatin1(gridsection::GridNotes));
+    SaveGridLayout(GridAttachments->horizontalHeader(), modelFields(m_linksModel), ini,
+                   QString::fromLatin1(gridsection::GridAttachments));
 }
 
 void TFrmAccounts::restoreGridLayouts()
@@ -1270,15 +1280,11 @@ void TFrmAccounts::restoreGridLayouts()
     if (m_settingsFile.isEmpty())
         return;
     const IniFile ini(m_settingsFile);
-    const auto restore = [&ini](const char* section, QTableView* grid, AccountDetailModel* model) {
-        for (int c = 0; c < model->columnCount() - 1; ++c) {
-            const int width = ini.readInt(QString::fromLatin1(section), model->columns()[c].field, 0);
-            if (width > 10 && width < 2000)
-                grid->setColumnWidth(c, width);
-        }
-    };
-    restore(gridsection::GridNotes, GridNotes, m_notesModel);
-    restore(gridsection::GridAttachments, GridAttachments, m_linksModel);
+    RestoreGridLayout(GridNotes->horizontalHeader(), modelFields(m_notesModel).mid(0, m_notesModel->columnCount() - 1),
+                      ini, QString::fromLatin1(gridsection::GridNotes));
+    RestoreGridLayout(GridAttachments->horizontalHeader(),
+                      modelFields(m_linksModel).mid(0, m_linksModel->columnCount() - 1), ini,
+                      QString::fromLatin1(gridsection::GridAttachments));
 }
 
 // ---------------------------------------------------------------------------------------

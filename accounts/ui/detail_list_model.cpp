@@ -101,34 +101,4 @@ QVariant DetailListModel::headerData(int section, Qt::Orientation orientation, i
     return m_columns[section].header;
 }
 
-void SaveGridLayout(const QString& settingsFile, const QString& section, const QTableView* grid,
-                    const QStringList& fields)
-{
-    const QHeaderView* header = grid->horizontalHeader();
-    QList<IniEntry> entries;
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (logical >= 0 && logical < fields.size())
-            entries.append({fields[logical], QString::number(header->sectionSize(logical))});
-    }
-    IniFile(settingsFile).writeSection(section, entries);
-}
-
-void RestoreGridLayout(const QString& settingsFile, const QString& section, QTableView* grid,
-                       const QStringList& fields)
-{
-    QHeaderView* header = grid->horizontalHeader();
-    int visual = 0;
-    for (const IniEntry& e : IniFile(settingsFile).readSection(section)) {
-        const qsizetype logical = fields.indexOf(e.key.toUpper());
-        if (logical < 0)
-            continue;
-        header->moveSection(header->visualIndex(int(logical)), visual++);
-        bool ok = false;
-        const int width = e.value.toInt(&ok);
-        if (ok && width > 0 && width < 2000)
-            header->resizeSection(int(logical), width);
-    }
-}
-
 } // namespace qvr

@@ -44,11 +44,4 @@ private:
     bool m_atEnd = true;
 };
 
-// Column layouts of grids, kept as a whole in a section of the user settings file: one
-// entry per column in the order shown, the column's field as key and its width as value.
-void SaveGridLayout(const QString& settingsFile, const QString& section, const QTableView* grid,
-                    const QStringList& fields);
-void RestoreGridLayout(const QString& settingsFile, const QString& section, QTableView* grid,
-                       const QStringList& fields);
-
 } // namespace qvr

@@ -2,7 +2,6 @@
 
 #include "core/helpers/table_helpers.h"
 #include "core/helpers/text_helpers.h"
-#include "core/services/message_service.h"
 #include "core/storage/table_files.h"
 
 #include "ui/qvr_dialog.h"
@@ -93,18 +92,13 @@ void TFrmCarrierProps::BtnOKClick()
     m_payers["FAX"].setValue(EdFax->text());
     m_payers["MISC1"].setValue(EdEmail->text());
     m_payers["MISC2"].setValue(EdUserField1->text());
-    accept();
+    postAndAccept(m_payers);
 }
 
 bool RunPayerProperties(Table& payers, QWidget* parent)
 {
     TFrmCarrierProps props(payers, parent);
     if (props.exec() != QDialog::Accepted) {
-        payers.cancel();
-        return false;
-    }
-    if (!payers.post()) {
-        error(payers.lastError());
         payers.cancel();
         return false;
     }

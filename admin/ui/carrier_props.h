@@ -8,7 +8,7 @@ class QLineEdit;
 class QPlainTextEdit;
 
 // Payer Properties: edits the current row of the caller's payer table, which is in edit
-// or insert state. OK writes the boxes into the row; posting is the caller's.
+// or insert state. OK writes the boxes into the row and posts it.
 class TFrmCarrierProps : public TQVRDialog {
     Q_OBJECT
 public:
@@ -31,6 +31,6 @@ private:
 };
 
 // Runs Payer Properties over the payer row in edit or insert state: OK posts (a failure
-// is shown and the row cancelled), Cancel cancels. True when the row was posted. Also
+// is shown and the dialog stays), Cancel cancels. True when the row was posted. Also
 // the way to finish a payer begun elsewhere (BeginTypedPayer).
 bool RunPayerProperties(qvr::Table& payers, QWidget* parent);

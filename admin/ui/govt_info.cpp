@@ -8,6 +8,7 @@
 #include "core/settings/settings.h"
 #include "core/storage/table_files.h"
 #include "richtext/ui/rich_text_box.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
 #include <QCloseEvent>
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QTimer>
@@ -204,8 +204,5 @@ void TFrmGovtInfo::closeEvent(QCloseEvent* event)
 
 void TFrmGovtInfo::closeWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseMdiChild(this);
 }

@@ -1,6 +1,7 @@
 #include "admin/ui/login.h"
 
 #include "core/services/message_service.h"
+#include "ui/line_edits.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,23 +12,6 @@
 #include <QVBoxLayout>
 
 using namespace qvr;
-
-namespace {
-
-// Upper-cases what is typed, keeping the caret where it was.
-void upperCaseAsTyped(QLineEdit* edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int caret = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(caret);
-    });
-}
-
-} // namespace
 
 TFrmLogin::TFrmLogin(Connection& connection, TInUseSession& session, QWidget* parent)
     : TQVRDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -47,7 +31,7 @@ TFrmLogin::TFrmLogin(Connection& connection, TInUseSession& session, QWidget* pa
     EdPassword = new QLineEdit(this);
     EdPassword->setObjectName(QStringLiteral("EdPassword"));
     EdPassword->setEchoMode(QLineEdit::Password);
-    upperCaseAsTyped(EdPassword);
+    UpperCaseAsTyped(EdPassword);
 
     auto* form = new QFormLayout;
     auto* userLabel = new QLabel(QStringLiteral("&User:"), this);

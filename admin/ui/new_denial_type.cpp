@@ -6,15 +6,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFrmNewDenialType::TFrmNewDenialType(const QString& description, int maxLength, QWidget* parent)
-    : TQVRDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFrmNewDenialType::TFrmNewDenialType(qvr::Table& table, const QString& field, QWidget* parent)
+    : TQVRDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_table(table), m_field(field)
 {
     setObjectName(QStringLiteral("FrmNewDenialType"));
     EdDescription = new QLineEdit(this);
     EdDescription->setObjectName(QStringLiteral("EdDescription"));
+    const int maxLength = table.fieldDef(table.fieldIndex(field)).width;
     if (maxLength > 0)
         EdDescription->setMaxLength(maxLength);
-    EdDescription->setText(description);
+    EdDescription->setText(table[field].asString());
     LblDescription = new QLabel(this);
     LblDescription->setObjectName(QStringLiteral("LblDescription"));
     LblDescription->setBuddy(EdDescription);
@@ -26,7 +27,7 @@ TFrmNewDenialType::TFrmNewDenialType(const QString& description, int maxLength, 
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("BtnCancel"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, &TFrmNewDenialType::BtnOkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
@@ -42,7 +43,8 @@ void TFrmNewDenialType::setTexts(const QString& caption, const QString& label)
     LblDescription->setText(label);
 }
 
-QString TFrmNewDenialType::description() const
+void TFrmNewDenialType::BtnOkClick()
 {
-    return EdDescription->text();
+    m_table[m_field].setValue(EdDescription->text());
+    postAndAccept(m_table);
 }

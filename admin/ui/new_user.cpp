@@ -4,6 +4,7 @@
 
 #include "core/services/message_service.h"
 
+#include "ui/line_edits.h"
 #include "ui/qvr_dialog.h"
 
 #include <QDialogButtonBox>
@@ -23,11 +24,7 @@ TFrmNewUser::TFrmNewUser(Table& users, QWidget* parent) : TQVRDialog(parent), m_
     EdUserNo = new QLineEdit(this);
     EdUserNo->setObjectName(QStringLiteral("EdUserNo"));
     EdUserNo->setMaxLength(3);
-    connect(EdUserNo, &QLineEdit::textEdited, EdUserNo, [this](const QString& t) {
-        const int caret = EdUserNo->cursorPosition();
-        EdUserNo->setText(t.toUpper());
-        EdUserNo->setCursorPosition(caret);
-    });
+    UpperCaseAsTyped(EdUserNo);
     EdUserName = new QLineEdit(this);
     EdUserName->setObjectName(QStringLiteral("EdUserName"));
     EdUserName->setMaxLength(80);

@@ -25,18 +25,10 @@ void TFrmNumberedList::BtnPropertiesClick()
         error(m_table.lastError());
         return;
     }
-    const int width = m_table.fieldDef(m_table.fieldIndex(m_descField)).width;
-    TFrmNewDenialType dialog(m_table[m_descField].asString(), width, this);
+    TFrmNewDenialType dialog(m_table, m_descField, this);
     dialog.setTexts(m_dialogCaption, m_dialogLabel);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (dialog.exec() != QDialog::Accepted)
         m_table.cancel();
-        return;
-    }
-    m_table[m_descField].setValue(dialog.description());
-    if (!m_table.post()) {
-        error(m_table.lastError());
-        m_table.cancel();
-    }
     reload();
 }
 

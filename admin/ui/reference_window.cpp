@@ -3,12 +3,12 @@
 #include "admin/session_user.h"
 
 #include "core/settings/settings.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -52,12 +52,7 @@ TReferenceListWindow::TReferenceListWindow(Connection& connection, const Setup& 
     BtnClose = new QPushButton(QStringLiteral("&Close"), this);
     BtnClose->setObjectName(QStringLiteral("BtnClose"));
     connect(BtnProperties, &QPushButton::clicked, this, [this] { BtnPropertiesClick(); });
-    connect(BtnClose, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { CloseMdiChild(this); });
 
     m_buttons = new QHBoxLayout;
     m_buttons->addWidget(BtnProperties);

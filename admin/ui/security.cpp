@@ -1,13 +1,13 @@
 #include "admin/ui/security.h"
 
 #include "core/services/message_service.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -63,6 +63,22 @@ bool MenuSecurityModel::setData(const QModelIndex& index, const QVariant& value,
     Row& row = m_rows[index.row()];
     if (!m_menu.locateRowId(row.rowId) || !m_menu.edit()) {
         error(m_menu.lastError());
+        return false;
+    }
+    // The grid shows what it read when it filled; a level changed at another workstation
+    // since then is theirs to keep. A choice made over a level it never showed is not
+    // worth a second try, so it is dropped and said so rather than offered again.
+    const int onFile = int(m_menu["MENU_ACCES"].asInteger());
+    if (onFile != row.level) {
+        m_menu.cancel();
+        row.level = onFile;
+        Q_EMIT dataChanged(index, index); // the open drop-down shows it too
+        if (onFile != level)
+            inform(QStringLiteral("The access level of \"") + row.description +
+                   QStringLiteral("\" was changed to %1 at another workstation.  That change was kept; your choice "
+                                  "of %2 was not saved.")
+                       .arg(onFile)
+                       .arg(level));
         return false;
     }
     m_menu["MENU_ACCES"].setValue(level);
@@ -182,8 +198,5 @@ void TFrmSecurity::closeEvent(QCloseEvent* event)
 
 void TFrmSecurity::BtnCloseClick()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseMdiChild(this);
 }

@@ -4,6 +4,7 @@
 #include "core/process_state.h"
 #include "core/services/message_service.h"
 #include "core/storage/table.h"
+#include "ui/line_edits.h"
 
 #include <QFont>
 #include <QFormLayout>
@@ -77,11 +78,7 @@ TFrmSetup::TFrmSetup(Table& config, Table& users, QWidget* parent)
     // Page 1: the user login.
     auto* userPage = new QWidget(m_pages);
     EdInitials = lineEdit(userPage, "EdInitials", 3);
-    connect(EdInitials, &QLineEdit::textEdited, EdInitials, [this](const QString& t) {
-        const int caret = EdInitials->cursorPosition();
-        EdInitials->setText(t.toUpper());
-        EdInitials->setCursorPosition(caret);
-    });
+    UpperCaseAsTyped(EdInitials);
     EdName = lineEdit(userPage, "EdName", 80);
     EdPassword = lineEdit(userPage, "EdPassword", 255);
     EdPassword->setEchoMode(QLineEdit::Password);

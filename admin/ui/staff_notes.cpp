@@ -3,13 +3,14 @@
 #include "admin/session_user.h"
 #include "admin/staff_notes_engine.h"
 #include "admin/staff_notes_model.h"
-#include "admin/ui/grid_layout.h"
 #include "admin/ui/send_note.h"
 
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/ui/rich_text_box.h"
+#include "ui/grid_layout.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
 #include <QCheckBox>
@@ -314,8 +315,5 @@ void TFrmStaffNotes::saveLayout()
 
 void TFrmStaffNotes::closeWindow()
 {
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    else
-        close();
+    CloseMdiChild(this);
 }

@@ -114,5 +114,5 @@ void TFrmUserProps::BtnOKClick()
         error(QStringLiteral("The password could not be stored.  It was left unchanged."));
         return;
     }
-    accept();
+    postAndAccept(m_users);
 }

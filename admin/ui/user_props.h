@@ -7,7 +7,7 @@ class QComboBox;
 class QLineEdit;
 
 // User Properties: edits the current row of the caller's users table, which is in edit
-// or insert state. OK writes the boxes into the row (the caller posts); the stored
+// or insert state. OK writes the boxes into the row and posts it; the stored
 // password is never shown.
 class TFrmUserProps : public TQVRDialog {
     Q_OBJECT

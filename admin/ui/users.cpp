@@ -8,6 +8,8 @@
 
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
+#include "ui/line_edits.h"
+#include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
 #include <QApplication>
@@ -16,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -133,11 +134,7 @@ TFrmUsers::TFrmUsers(Connection& connection, QWidget* parent) : QWidget(parent),
     EdFindUser->setObjectName(QStringLiteral("EdFindUser"));
     EdFindUser->setMaxLength(3);
     findLabel->setBuddy(EdFindUser);
-    connect(EdFindUser, &QLineEdit::textEdited, this, [this](const QString& t) {
-        const int caret = EdFindUser->cursorPosition();
-        EdFindUser->setText(t.toUpper());
-        EdFindUser->setCursorPosition(caret);
-    });
+    UpperCaseAsTyped(EdFindUser);
     connect(EdFindUser, &QLineEdit::textChanged, this, &TFrmUsers::EdFindUserChange);
 
     m_model = new UsersModel(this);
@@ -180,12 +177,7 @@ TFrmUsers::TFrmUsers(Connection& connection, QWidget* parent) : QWidget(parent),
     connect(BtnNew, &QPushButton::clicked, this, &TFrmUsers::BtnNewClick);
     connect(BtnDelete, &QPushButton::clicked, this, &TFrmUsers::BtnDeleteClick);
     connect(BtnProperties, &QPushButton::clicked, this, &TFrmUsers::BtnPropertiesClick);
-    connect(BtnClose, &QPushButton::clicked, this, [this] {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-            sub->close();
-        else
-            close();
-    });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { CloseMdiChild(this); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(findLabel);
@@ -287,12 +279,6 @@ bool TFrmUsers::runProperties()
     TFrmUserProps props(TblUsers, this);
     if (props.exec() != QDialog::Accepted) {
         TblUsers.cancel();
-        return false;
-    }
-    if (!TblUsers.post()) {
-        error(TblUsers.lastError());
-        TblUsers.cancel();
-        reload();
         return false;
     }
     // The signed-in user's own changes take effect at once.

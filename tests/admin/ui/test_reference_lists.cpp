@@ -334,3 +334,80 @@ TEST(NumberedListWindows, RenameOnOkOnly)
         window->close();
     }
 }
+
+// A save that meets another workstation's change keeps the dialog and what was typed, as
+// the message says; OK again saves it over the other change, and fields left alone keep
+// theirs. Cancel after the message drops the edits and leaves the other change.
+TEST(ReferenceListWindows, ChangedElsewhereKeepsTheEditsForTheSecondOk)
+{
+    const QString changed = QStringLiteral("This record was changed at another workstation while you were editing it. "
+                                           "Post again to save your changes over theirs, or cancel to discard yours.");
+    const struct {
+        std::function<TReferenceListWindow*(Connection&)> make;
+        const char* dialog;
+        const char* box;
+        const char* ok;
+        bool (*opener)(Table&);
+        const char* index;
+        QVariant key;
+        const char* theirField; // what the other workstation changes
+        const char* file;
+        int shownColumn; // of our field in the grid
+        QString stored;  // our field, or both, as they end up on file
+        QString afterOk, afterCancel;
+    } lists[] = {
+        {[](Connection& c) { return new TFrmCarriers(c); }, "FrmCarrierProps", "EdPayerName", "BtnOK", &OpenCarriers,
+         "CARRIER", QStringLiteral("P003"), "PHONE", "Carriers.adt", 0,
+         QStringLiteral("SELECT NAME || '/' || PHONE FROM Carriers WHERE CARRIER = 'P003'"),
+         QStringLiteral("Mine/Theirs"), QStringLiteral("Payer 003/Theirs")},
+        {[](Connection& c) { return new TFrmPayorGroups(c); }, "FrmNewDenialType", "EdDescription", "BtnOk",
+         &OpenPayerGroups, "GROUPNO", 3, "GROUPDESC", "PayerGroups.ADT", 1,
+         QStringLiteral("SELECT GROUPDESC FROM PayerGroups WHERE GROUPNO = 3"), QStringLiteral("Mine"),
+         QStringLiteral("Theirs")},
+        {[](Connection& c) { return new TFrmDenialTypes(c); }, "FrmNewDenialType", "EdDescription", "BtnOk",
+         &OpenDenialTypes, "DENIALNO", 3, "DENIALDESC", "DenialTypes.adt", 1,
+         QStringLiteral("SELECT DENIALDESC FROM DenialTypes WHERE DENIALNO = 3"), QStringLiteral("Mine"),
+         QStringLiteral("Theirs")},
+    };
+    for (const auto& l : lists) {
+        for (bool second : {true, false}) {
+            SCOPED_TRACE(l.dialog + std::string(" on ") + l.index + (second ? ", OK again" : ", then Cancel"));
+            TestDataFolder data;
+            seedPayers(data, 3);
+            std::unique_ptr<TReferenceListWindow> window(l.make(data.connection()));
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            window->show();
+            window->grid()->setCurrentIndex(window->grid()->model()->index(2, 0));
+            ScriptedMessages messages;
+            messages.expect(MsgKind::Error, changed);
+            bool stayed = false;
+            onModal(QString::fromLatin1(l.dialog), [&](QWidget* d) {
+                auto* box = d->findChild<QLineEdit*>(QString::fromLatin1(l.box));
+                box->setText(QStringLiteral("Mine"));
+                {
+                    // Another workstation's change: a cursor of its own, reading the row afresh.
+                    Table other(&data.connection());
+                    other.setIndexName(QString::fromLatin1(l.index));
+                    ASSERT_TRUE(l.opener(other));
+                    ASSERT_TRUE(other.findKey({l.key}));
+                    ASSERT_TRUE(other.edit() && other[l.theirField].setValue(QStringLiteral("Theirs")) && other.post());
+                }
+                button(d, l.ok)->click();
+                stayed = d->isVisible();
+                EXPECT_EQ(box->text(), QStringLiteral("Mine"));
+                button(d, second ? l.ok : "BtnCancel")->click();
+            });
+            window->BtnPropertiesClick();
+            messages.verify();
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(sqlValue(data.file(QString::fromLatin1(l.file)), l.stored).toString(),
+                      second ? l.afterOk : l.afterCancel);
+            EXPECT_EQ(window->table().state(), Table::State::Browse);
+            const QString ours = (second ? l.afterOk : l.afterCancel).section(u'/', 0, 0);
+            const QAbstractItemModel* shown = window->grid()->model();
+            EXPECT_FALSE(
+                shown->match(shown->index(0, l.shownColumn), Qt::DisplayRole, ours, 1, Qt::MatchExactly).isEmpty())
+                << "the grid shows what is on file";
+        }
+    }
+}

@@ -201,25 +201,6 @@ TEST(StaffNotes, SendStoresTheNoteInTheRecipientsNewTable)
     EXPECT_FALSE(QFileInfo::exists(notesFile(data, QStringLiteral("001"))));
 }
 
-TEST(StaffNotes, AccountAssignmentNoteFromTheSignedInUserForTheOpenGroup)
-{
-    TestDataFolder data;
-    Session session(data);
-    ASSERT_TRUE(SendAccountAssignedNote(data.connection(), QStringLiteral("002"), QStringLiteral("ACT-77")));
-    Table notes(&data.connection());
-    ASSERT_TRUE(OpenStaffNotesTable(notes, QStringLiteral("002")));
-    ASSERT_TRUE(notes.first());
-    EXPECT_EQ(notes["NOTEDESC"].asString(), QStringLiteral("A Patient Account has been assigned to you."));
-    EXPECT_EQ(notes["NOTE"].asString(), QStringLiteral("The Following Account has been assigned to you by 001:\r\n"
-                                                       "Patient Number: ACT-77\r\n"
-                                                       "Account Group: Working\r\n"));
-    EXPECT_EQ(notes["SENDER"].asString(), QStringLiteral("001"));
-    EXPECT_EQ(notes["PATIENTNO"].asString(), QStringLiteral("ACT-77"));
-    EXPECT_EQ(notes["ACTGROUP"].asString(), QStringLiteral("Working"));
-    EXPECT_EQ(notes["DATE"].asDate(), QDate(2024, 3, 15));
-    EXPECT_FALSE(notes["READ"].asBoolean());
-}
-
 TEST(StaffNotes, RecipientMustBeAUserWhoseNumberCanNameAFile)
 {
     struct Case {

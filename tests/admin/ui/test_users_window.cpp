@@ -230,6 +230,43 @@ TEST(UsersWindow, LevelTenWithoutPasswordIsMarked)
     EXPECT_FALSE(note->isVisible());
 }
 
+// A save that meets another workstation's change keeps the dialog and what was typed, as
+// the message says; OK again saves it, and the field changed there keeps their value.
+TEST(UsersWindow, ChangedElsewhereKeepsTheEditsForTheSecondOk)
+{
+    TestDataFolder data;
+    TFrmUsers users(data.connection());
+    users.show();
+    ASSERT_TRUE(users.table().findKey({QStringLiteral("000")}));
+    users.selectRowId(users.table().rowId());
+
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Error, QStringLiteral("This record was changed at another workstation while you were "
+                                                   "editing it. Post again to save your changes over theirs, or "
+                                                   "cancel to discard yours."));
+    bool stayed = false;
+    onModal(QStringLiteral("FrmUserProps"), [&](QWidget* props) {
+        props->findChild<QLineEdit*>(QStringLiteral("EdTitle"))->setText(QStringLiteral("Office Manager"));
+        {
+            Table other(&data.connection());
+            ASSERT_TRUE(OpenUsersTable(other, QStringLiteral("EMPMSNUM")));
+            ASSERT_TRUE(other.findKey({QStringLiteral("000")}));
+            ASSERT_TRUE(other.edit() && other["EMPPHONE"].setValue(QStringLiteral("555-0142")) && other.post());
+        }
+        props->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+        stayed = props->isVisible();
+        EXPECT_EQ(props->findChild<QLineEdit*>(QStringLiteral("EdTitle"))->text(), QStringLiteral("Office Manager"));
+        props->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    users.BtnPropertiesClick();
+    messages.verify();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("users.adt")),
+                       QStringLiteral("SELECT EMPLOC || '/' || EMPPHONE FROM Users WHERE EMPMSNUM='000'"))
+                  .toString(),
+              QStringLiteral("Office Manager/555-0142"));
+}
+
 // Tab leaves the list and walks the window in reading order.
 TEST(UsersWindow, TabWalksTheWindowInReadingOrder)
 {

@@ -1,4 +1,4 @@
-#include "admin/ui/grid_layout.h"
+#include "ui/grid_layout.h"
 
 #include "core/settings/ini_file.h"
 
