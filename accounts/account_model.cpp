@@ -83,17 +83,29 @@ void AccountGridModel::reload()
     m_fields.clear();
     for (int c = 0; c < ColumnCount; ++c)
         m_fields.push_back(m_table.fieldIndex(kColumns[c].field));
+    const bool few = m_table.fewRows();
     std::vector<Table::Row> first;
     if (m_table.isOpen() && m_table.readRows(nullptr, false, 0, kPageRows, &first) && !first.empty()) {
         m_checkpoints.push_back(first.front());
         m_counted = m_known = qint64(first.size());
         m_complete = first.size() < size_t(kPageRows);
+        if (!m_complete && few)
+            countAtOnce();
         m_lru.push_front(0);
         m_pages.emplace(0, Page{std::move(first), m_lru.begin()});
     }
     endResetModel();
     if (!m_complete)
         m_countTimer.start();
+}
+
+void AccountGridModel::countAtOnce()
+{
+    // Few rows are counted through the filter's index in a moment: the scroll bar takes its
+    // full length at once, and only the checkpoints follow in idle slices.
+    const qint64 total = m_table.countRows(nullptr, nullptr, INT_MAX);
+    if (total > m_known)
+        m_counted = m_known = total;
 }
 
 void AccountGridModel::dropPages()

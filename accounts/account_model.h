@@ -97,6 +97,8 @@ private:
     const Page* page(int number) const;
     // One step of the count: the next checkpoint, or the end. False when nothing was left.
     bool countStep();
+    // The count in one statement, ahead of the checkpoints (when the table's rows are few).
+    void countAtOnce();
     void publishCount(qint64 known);
     void countSlice();
     // The exact row number of a row at or before the last checkpoint (or any row once

@@ -4,10 +4,14 @@
 //   type-ahead jump, switching the view to "Active Accounts", reopening the list on
 //   activation while the current account is near the end, and the time the idle count
 //   takes to give the scroll bar its full length; resident memory after the first page
-//   and after scrolling through the list to its end.
+//   and after scrolling through the list to its end. Then the selective views: "Your
+//   Accounts" of clerks owning 0, 300 and about 20,000 accounts and custom filters that
+//   match 0 and about 500, each with the first page, a page down, a type-ahead jump, the
+//   count and every other sort order.
 // Usage: account_center_bench [work folder [runs]]   (default /tmp/qvr_center_bench; the filled
 // data folder is kept there between runs)
 #include "accounts/ui/account_center.h"
+#include "accounts/account_filter.h"
 #include "accounts/account_model.h"
 #include "admin/session_user.h"
 #include "core/process_state.h"
@@ -181,6 +185,65 @@ void paint(QTableView* grid)
     grid->viewport()->repaint();
 }
 
+// Gives clerk 052 300 accounts spread through the group (and clerk 051 none), once.
+bool prepareClerks(const QString& folder)
+{
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/Accounts.ADT"));
+    if (sqlite3_open(path.constData(), &db) != SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(db, 5000);
+    const bool ok = exec(db, "UPDATE Accounts SET USER = '052' WHERE _ROWID % 3333 = 0 AND USER <> '052'");
+    sqlite3_close(db);
+    return ok;
+}
+
+struct ViewFigures {
+    std::vector<double> firstPage, pageDown, jump, count, otherSorts;
+    int rows = 0;
+};
+
+// Opens the Account Center on the view the settings name, as a clerk would, and times it.
+void measureView(Connection& conn, ViewFigures* f)
+{
+    QElapsedTimer t;
+    t.start();
+    auto* w = new TFrmPatientCenter(conn, CurrentGroupName, kGroup);
+    w->resize(1000, 700);
+    w->show();
+    QTableView* grid = w->accountGrid();
+    paint(grid);
+    f->firstPage.push_back(t.nsecsElapsed() / 1e6);
+    AccountGridModel* model = w->accountModel();
+    while (!model->isCountComplete())
+        QCoreApplication::processEvents();
+    f->count.push_back(t.nsecsElapsed() / 1e6);
+    f->rows = model->rowCount();
+    grid->setFocus();
+    t.restart();
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    paint(grid);
+    f->pageDown.push_back(t.nsecsElapsed() / 1e6);
+    t.restart();
+    QTest::keyClick(grid, Qt::Key_S);
+    paint(grid);
+    f->jump.push_back(t.nsecsElapsed() / 1e6);
+    double slowest = 0;
+    for (int column = 0; column < AccountGridModel::ColumnCount; ++column) {
+        if (column == AccountGridModel::PatientName)
+            continue;
+        t.restart();
+        w->GridPatientsTitleButtonClick(column);
+        paint(grid);
+        while (!model->isCountComplete())
+            QCoreApplication::processEvents();
+        slowest = std::max(slowest, t.nsecsElapsed() / 1e6);
+    }
+    f->otherSorts.push_back(slowest);
+    w->close();
+    delete w;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -308,6 +371,44 @@ int main(int argc, char** argv)
             delete w;
         }
     }
+    if (!prepareClerks(folder)) {
+        std::fprintf(stderr, "preparing the clerks' accounts failed\n");
+        return 1;
+    }
+    struct Selective {
+        const char* label;
+        const char* user;
+        int filterType;
+        const char* payer;
+        const char* balance;
+        ViewFigures figures;
+    };
+    Selective views[] = {
+        {"Your Accounts, a new clerk (none)", "051", 2, "", "", {}},
+        {"Your Accounts, 300 spread out", "052", 2, "", "", {}},
+        {"Your Accounts, about 20,000", "001", 2, "", "", {}},
+        {"custom: a payer, balance >= $30,000 (none)", "001", 3, "Payer Number 7", "$30,000.00", {}},
+        {"custom: a payer, balance >= $21,250 (~500)", "001", 3, "Payer Number 7", "$21,250.00", {}},
+        {"Active Accounts (70%)", "001", 1, "", "", {}},
+        {"All Accounts", "001", 0, "", "", {}},
+    };
+    for (int run = 0; run < runs; ++run) {
+        Connection conn(folder, QStringLiteral(QVR_PROGRAM_DIR));
+        for (Selective& v : views) {
+            SessionUser.UserNo = QString::fromLatin1(v.user);
+            UserSettings settings(folder, SessionUser.UserNo);
+            settings.set(userkey::FilterType, v.filterType);
+            settings.set(userkey::AccountIndex, QStringLiteral("ORDPATNAME"));
+            AccountFilterChoices choices;
+            choices.balance = QString::fromLatin1(v.balance);
+            choices.useCarrier = v.filterType == 3;
+            choices.carrierName = QString::fromLatin1(v.payer);
+            choices.write(settings);
+            measureView(conn, &v.figures);
+        }
+    }
+    SessionUser.UserNo = QStringLiteral("001");
+
     std::printf("Account Center over %d accounts in one group (median of %d runs, ms)\n", kAccounts, runs);
     std::printf("  open until the first page shows, fresh connection   %8.2f\n", median(openCold));
     std::printf("  open until the first page shows, handles warm       %8.2f\n", median(openWarm));
@@ -318,6 +419,12 @@ int main(int argc, char** argv)
     std::printf("  activation, nothing changed (name order, near end)  %8.2f\n", median(activation));
     std::printf("  activation after another workstation added a row   %8.2f\n", median(activationChanged));
     std::printf("  idle count to the full scroll bar (in slices)       %8.2f\n", median(counted));
+    std::printf("views in name order (median ms): first page, page down, type-ahead jump, count done; slowest other sort\n");
+    for (const Selective& v : views) {
+        std::printf("  %-44s %7d rows %8.2f %8.2f %8.2f %8.2f   %8.2f\n", v.label, v.figures.rows,
+                    median(v.figures.firstPage), median(v.figures.pageDown), median(v.figures.jump),
+                    median(v.figures.count), median(v.figures.otherSorts));
+    }
     std::printf("resident memory: after the first page %.1f MB, after scrolling to the end %.1f MB (at most %d pages held)\n",
                 rssFirstPage, rssAtEnd, pagesAtEnd);
     return 0;

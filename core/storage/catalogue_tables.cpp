@@ -129,6 +129,9 @@ static constexpr IndexDef kAccountsIndexes[] = {
     {"ORDCLAIMNUMBER", "ACTGRPORD;CLAIMNUMBER"},
     {"ORDPATSSN", "ACTGRPORD;PATSSN"},
     {"ORDDENIALTYPE", "ACTGRPORD;DENIALTYPE"},
+    // "Your Accounts" in any sort order from this index alone: a clerk's accounts are
+    // found, counted and sorted without reading a row, however many the group holds.
+    {"USERVIEW", "ACTGRPORD;USER;ACTNUMBER;PATNAME;TOTALCHGS;DISCGDATE;POLICY1CAR;FUDATE;STATTYPE;CLAIMNUMBER;PATSSN"},
     {"ACTNUMBER", "ACTNUMBER"},
     {"PATNAME", "PATNAME", true},
     {"FUDATE", "FUDATE"},

@@ -50,6 +50,32 @@ Filter Filter::anyOf(const QList<Filter>& parts)
     return f;
 }
 
+QStringList Filter::fieldNames() const
+{
+    QStringList names;
+    if (m_kind == Kind::Condition && !m_field.isEmpty())
+        names << m_field.toUpper();
+    for (const Filter& p : m_parts) {
+        for (const QString& n : p.fieldNames()) {
+            if (!names.contains(n))
+                names << n;
+        }
+    }
+    return names;
+}
+
+QStringList Filter::equalityFields() const
+{
+    QStringList names;
+    if (m_kind == Kind::Condition && !m_field.isEmpty() && (m_op == Op::Equal || m_op == Op::In))
+        names << m_field.toUpper();
+    if (m_kind == Kind::And) {
+        for (const Filter& p : m_parts)
+            names << p.equalityFields();
+    }
+    return names;
+}
+
 Filter Filter::negate(const Filter& part)
 {
     Filter f;

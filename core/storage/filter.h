@@ -3,6 +3,7 @@
 #include "core/storage/catalogue.h"
 
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -29,6 +30,11 @@ public:
     Filter operator||(const Filter& other) const { return anyOf({*this, other}); }
 
     bool isEmpty() const { return m_kind == Kind::None; }
+    // Every field the filter tests (upper case, each once).
+    QStringList fieldNames() const;
+    // The fields that every passing row holds one of a few given values in (an Equal or
+    // In condition of the filter or of a part all of which must hold), upper case.
+    QStringList equalityFields() const;
 
     struct Compiled {
         QByteArray sql; // a boolean SQL expression, or empty for "every row"

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <climits>
+
 #include <sqlite3.h>
 
 namespace qvr {
@@ -450,6 +453,7 @@ bool Table::configureIndex(const QString& name)
     }
     keys.push_back({-1, quoteIdentifier(kRowIdColumn), false});
     m_keys = std::move(keys);
+    m_planStale = true;
     return true;
 }
 
@@ -542,7 +546,7 @@ QByteArray Table::orderBy(bool reverse) const
 {
     QByteArray s;
     for (const KeyCol& k : m_keys) {
-        s += (s.isEmpty() ? "" : ", ") + k.sql + ((k.descending != reverse) ? " DESC" : "");
+        s += (s.isEmpty() ? "" : ", ") + keyColumn(k) + ((k.descending != reverse) ? " DESC" : "");
     }
     return s;
 }
@@ -563,7 +567,7 @@ QByteArray Table::keysetCondition(const Row& from, bool forward, bool inclusive,
         QByteArray lhs;
         QByteArray qs;
         for (size_t i = start; i < m_keys.size(); ++i) {
-            lhs += (i > start ? ", " : "") + m_keys[i].sql;
+            lhs += (i > start ? ", " : "") + keyColumn(m_keys[i]);
             qs += i > start ? ", ?" : "?";
             binds->append({keyType(m_keys[i]), keyValue(m_keys[i])});
         }
@@ -577,12 +581,12 @@ QByteArray Table::keysetCondition(const Row& from, bool forward, bool inclusive,
             out += " OR ";
         out += '(';
         for (size_t j = start; j < i; ++j) {
-            out += m_keys[j].sql + " = ? AND ";
+            out += keyColumn(m_keys[j]) + " = ? AND ";
             binds->append({keyType(m_keys[j]), keyValue(m_keys[j])});
         }
         const bool greater = forward != m_keys[i].descending;
         const bool last = i + 1 == m_keys.size();
-        out += m_keys[i].sql + (greater ? (last && inclusive ? " >= ?" : " > ?") : (last && inclusive ? " <= ?" : " < ?"));
+        out += keyColumn(m_keys[i]) + (greater ? (last && inclusive ? " >= ?" : " > ?") : (last && inclusive ? " <= ?" : " < ?"));
         binds->append({keyType(m_keys[i]), keyValue(m_keys[i])});
         out += ')';
     }
@@ -627,13 +631,120 @@ bool Table::query(const QByteArray& sql, const Binds& binds, int limit, std::vec
 
 bool Table::fetchFrom(const Row& from, bool forward, int limit, std::vector<Row>* out)
 {
+    preparePlan();
     Binds binds;
     QByteArray where = baseConditions(&binds);
     const QByteArray keyset = keysetCondition(from, forward, false, &binds);
     where = where.isEmpty() ? keyset : where + " AND " + keyset;
-    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY "
-                           + orderBy(!forward) + " LIMIT ?";
-    return query(sql, binds, limit, out);
+    return query(orderedSelect(where, !forward, false), binds, limit, out);
+}
+
+void Table::preparePlan()
+{
+    if (!m_planStale)
+        return;
+    m_planStale = false;
+    m_plan = Plan::Planner;
+    m_filterIndex.clear();
+    if (m_filterSql.sql.isEmpty() || m_indexName.isEmpty() || !isOpen())
+        return;
+    // Named, not left to SQLite: without statistics its guess between the indexes a filter
+    // could use is often the one that reads a hundred times more.
+    bool covered = false;
+    const QString index = filterIndex(&covered);
+    const qint64 few = covered ? kFewCoveredRows : kFewRows;
+    Binds binds;
+    const QByteArray where = baseConditions(&binds);
+    Statement* st = m_db->cached("SELECT count(*) FROM (SELECT 1 FROM " + qualifiedTable()
+                                 + (index.isEmpty() ? QByteArray() : " INDEXED BY " + quoteIdentifier(index))
+                                 + " WHERE " + where + " LIMIT ?)");
+    if (!st)
+        return; // the reads that follow report the failure
+    StatementRun run(*st);
+    int p = 1;
+    for (const auto& [type, value] : binds)
+        bindValue(*st, p++, type, value);
+    st->bind(p, few + 1);
+    if (st->step() != SQLITE_ROW)
+        return;
+    if (st->int64(0) <= few) {
+        m_plan = Plan::FilterFirst;
+        m_filterIndex = index;
+    } else {
+        m_plan = Plan::SortIndex;
+    }
+}
+
+QString Table::filterIndex(bool* covered) const
+{
+    QStringList fixed;
+    const int nFixed = keyCountFixedByRange();
+    for (int i = 0; i < nFixed; ++i)
+        fixed << QString::fromLatin1(fieldDef(m_keys[size_t(i)].field).name).toUpper();
+    const QStringList equal = m_filter.equalityFields();
+    QStringList needed = m_filter.fieldNames();
+    for (const KeyCol& k : m_keys) {
+        if (k.field >= 0)
+            needed << QString::fromLatin1(fieldDef(k.field).name).toUpper();
+    }
+    QString found;
+    *covered = false;
+    // The filter's fields in their order: the first given is taken as the most telling.
+    for (const QString& field : equal) {
+        for (const IndexDef& ix : m_def->indexes) {
+            QStringList keys;
+            for (const QString& k : QString::fromLatin1(ix.keys).split(u';', Qt::SkipEmptyParts))
+                keys << k.trimmed().remove(u'-').toUpper();
+            if (keys.size() <= nFixed || keys.mid(0, nFixed) != fixed || keys[nFixed] != field)
+                continue;
+            if (std::all_of(needed.cbegin(), needed.cend(), [&keys](const QString& n) { return keys.contains(n); })) {
+                *covered = true;
+                return QString::fromLatin1(ix.name);
+            }
+            if (found.isEmpty())
+                found = QString::fromLatin1(ix.name);
+        }
+    }
+    return found;
+}
+
+bool Table::fewRows()
+{
+    if (!isOpen())
+        return false;
+    // Asked when a list starts over, often because rows came or went: look again.
+    m_planStale = true;
+    preparePlan();
+    return m_plan == Plan::FilterFirst;
+}
+
+QByteArray Table::source() const
+{
+    // Walking the order's index and testing each row: a filter that lets many rows through
+    // fills a page within a few rows, where any other index would sort them all first.
+    if (m_plan == Plan::SortIndex)
+        return qualifiedTable() + " INDEXED BY " + quoteIdentifier(m_indexName);
+    if (m_plan == Plan::FilterFirst && !m_filterIndex.isEmpty())
+        return qualifiedTable() + " INDEXED BY " + quoteIdentifier(m_filterIndex);
+    return qualifiedTable();
+}
+
+QByteArray Table::keyColumn(const KeyCol& key) const
+{
+    return m_plan == Plan::FilterFirst ? '+' + key.sql : key.sql;
+}
+
+QByteArray Table::orderedSelect(const QByteArray& where, bool reverse, bool withOffset) const
+{
+    const QByteArray tail = (where.isEmpty() ? QByteArray() : " WHERE " + where) + " ORDER BY " + orderBy(reverse)
+                            + " LIMIT ?" + (withOffset ? " OFFSET ?" : "");
+    if (m_plan != Plan::FilterFirst)
+        return "SELECT " + selectList() + " FROM " + source() + tail;
+    // Only the row ids and keys go through the sort (from the index alone when it holds
+    // them); whole rows are read for the page only.
+    const QByteArray rowId = quoteIdentifier(kRowIdColumn);
+    return "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + rowId + " IN (SELECT " + rowId + " FROM "
+           + source() + tail + ") ORDER BY " + orderBy(reverse);
 }
 
 // ---------------------------------------------------------------------------------
@@ -660,13 +771,11 @@ bool Table::fetchEdge(bool fromEnd)
         cancel();
     clearError();
     invalidate();
+    preparePlan();
     Binds binds;
     const QByteArray where = baseConditions(&binds);
-    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable()
-                           + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " ORDER BY " + orderBy(fromEnd)
-                           + " LIMIT ?";
     std::vector<Row> rows;
-    const bool ok = query(sql, binds, 1, &rows);
+    const bool ok = query(orderedSelect(where, fromEnd, false), binds, 1, &rows);
     if (!ok || rows.empty()) {
         m_hasRow = false;
         m_eof = m_bof = true;
@@ -775,35 +884,33 @@ bool Table::readRows(const Row* from, bool inclusive, qint64 skip, int n, std::v
 {
     if (!isOpen() || n <= 0)
         return isOpen();
+    preparePlan();
     Binds binds;
     QByteArray where = baseConditions(&binds);
     if (from) {
         const QByteArray keyset = keysetCondition(*from, true, inclusive, &binds);
         where = where.isEmpty() ? keyset : where + " AND " + keyset;
     }
-    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable()
-                           + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " ORDER BY " + orderBy(false)
-                           + " LIMIT ? OFFSET ?";
-    return query(sql, binds, n, out, std::max<qint64>(skip, 0));
+    return query(orderedSelect(where, false, true), binds, n, out, std::max<qint64>(skip, 0));
 }
 
 bool Table::readRowsBefore(const Row& from, qint64 skip, int n, std::vector<Row>* out)
 {
     if (!isOpen() || n <= 0)
         return isOpen();
+    preparePlan();
     Binds binds;
     QByteArray where = baseConditions(&binds);
     const QByteArray keyset = keysetCondition(from, false, false, &binds);
     where = where.isEmpty() ? keyset : where + " AND " + keyset;
-    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY "
-                           + orderBy(true) + " LIMIT ? OFFSET ?";
-    return query(sql, binds, n, out, std::max<qint64>(skip, 0));
+    return query(orderedSelect(where, true, true), binds, n, out, std::max<qint64>(skip, 0));
 }
 
 qint64 Table::countRows(const Row* after, const Row* before, qint64 limit)
 {
     if (!isOpen())
         return -1;
+    preparePlan();
     Binds binds;
     QList<QByteArray> conds;
     const QByteArray base = baseConditions(&binds);
@@ -813,10 +920,12 @@ qint64 Table::countRows(const Row* after, const Row* before, qint64 limit)
         conds << keysetCondition(*after, true, false, &binds);
     if (before)
         conds << keysetCondition(*before, false, false, &binds);
-    // The inner LIMIT lets a caller count a long range in slices.
-    Statement* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + qualifiedTable()
-                              + (conds.isEmpty() ? QByteArray() : " WHERE " + conds.join(" AND ")) + " ORDER BY "
-                              + orderBy(false) + " LIMIT ?)");
+    // The inner LIMIT lets a caller count a long range in slices. Rows found through
+    // the filter's index are counted in any order: sorting them would only cost.
+    Statement* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + source()
+                              + (conds.isEmpty() ? QByteArray() : " WHERE " + conds.join(" AND "))
+                              + (m_plan == Plan::FilterFirst ? QByteArray() : " ORDER BY " + orderBy(false))
+                              + " LIMIT ?)");
     if (!st)
         return -1;
     StatementRun run(*st);
@@ -923,6 +1032,7 @@ bool Table::findKey(const QVariantList& keys)
     if (m_state == State::Edit || m_state == State::Insert)
         post();
     clearError();
+    preparePlan();
     Binds binds;
     QByteArray where = baseConditions(&binds);
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -930,10 +1040,8 @@ bool Table::findKey(const QVariantList& keys)
         where += (where.isEmpty() ? "" : " AND ") + k.sql + " = ?";
         binds.append({fieldDef(k.field).type, normaliseValue(fieldDef(k.field), keys[i])});
     }
-    const QByteArray sql =
-        "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY " + orderBy(false) + " LIMIT ?";
     std::vector<Row> rows;
-    if (!query(sql, binds, 1, &rows) || rows.empty())
+    if (!query(orderedSelect(where, false, false), binds, 1, &rows) || rows.empty())
         return false;
     invalidate();
     setCurrent(std::move(rows.front()));
@@ -949,6 +1057,7 @@ bool Table::findNearest(const QVariantList& keys)
     if (m_state == State::Edit || m_state == State::Insert)
         post();
     clearError();
+    preparePlan();
     Binds binds;
     QByteArray where = baseConditions(&binds);
     Row probe;
@@ -961,10 +1070,8 @@ bool Table::findNearest(const QVariantList& keys)
     const QByteArray keyset = keysetCondition(probe, true, true, &binds);
     m_keys = std::move(saved);
     where = where.isEmpty() ? keyset : where + " AND " + keyset;
-    const QByteArray sql = "SELECT " + selectList() + " FROM " + qualifiedTable() + " WHERE " + where + " ORDER BY "
-                           + orderBy(false) + " LIMIT ?";
     std::vector<Row> rows;
-    if (!query(sql, binds, 1, &rows))
+    if (!query(orderedSelect(where, false, false), binds, 1, &rows))
         return false;
     if (rows.empty())
         return last();
@@ -1046,6 +1153,7 @@ bool Table::setRange(const QVariantList& start, const QVariantList& end)
         return fail(QStringLiteral("The range does not fit the keys of the index %1.").arg(m_indexName));
     m_rangeStart.clear();
     m_rangeEnd.clear();
+    m_planStale = true;
     for (qsizetype i = 0; i < start.size(); ++i) {
         const FieldDef& f = fieldDef(m_keys[size_t(i)].field);
         m_rangeStart << normaliseValue(f, start[i]);
@@ -1059,6 +1167,7 @@ void Table::cancelRange()
 {
     m_rangeStart.clear();
     m_rangeEnd.clear();
+    m_planStale = true;
     if (isOpen())
         first();
 }
@@ -1073,6 +1182,7 @@ bool Table::setFilter(const Filter& filter)
     }
     m_filter = filter;
     m_filterSql = compiled;
+    m_planStale = true;
     if (isOpen())
         first();
     return true;

@@ -125,6 +125,11 @@ public:
     // How many rows lie strictly between `after` and `before` (null: the range's ends),
     // counting no further than `limit`. -1 on a read error.
     qint64 countRows(const Row* after, const Row* before, qint64 limit);
+    // True when a filter is set and the rows it lets through are few enough to be found
+    // through the filter's own index and sorted, rather than by walking the order's index
+    // and testing every row: then counting and numbering the rows costs as little as
+    // reading them. Counts the filter's rows again (up to a few thousand index entries).
+    bool fewRows();
     // A stamp of the file's committed state: it differs from an earlier one once anyone,
     // this process included, has committed a change to the file.
     std::pair<qint64, qint64> changeStamp();
@@ -214,6 +219,21 @@ private:
     bool query(const QByteArray& sql, const QList<std::pair<FieldType, QVariant>>& binds, int limit,
                std::vector<Row>* out, qint64 offset = -1);
     bool fetchFrom(const Row& from, bool forward, int limit, std::vector<Row>* out);
+    // How the rows of a filtered range are reached (see fewRows).
+    enum class Plan { Planner, SortIndex, FilterFirst };
+    void preparePlan();
+    // The index that finds the filter's rows: it starts with the keys the range fixes and
+    // then a field the filter holds to given values; one that holds every key of the order
+    // and every field of the filter first. Empty when none does.
+    QString filterIndex(bool* covered) const;
+    // The table, with the sort index named when the order's index must be walked.
+    QByteArray source() const;
+    // A key column as ORDER BY and keyset conditions name it: behind a unary "+" when
+    // the filter's index must find the rows, so that SQLite cannot take the order's index.
+    QByteArray keyColumn(const KeyCol& key) const;
+    // SELECT of whole rows WHERE `where` in index order (reversed when asked), with a bound
+    // LIMIT and, when `withOffset`, a bound OFFSET.
+    QByteArray orderedSelect(const QByteArray& where, bool reverse, bool withOffset) const;
     bool fetchEdge(bool fromEnd);
     void setCurrent(Row row);
     void applyMasterRange();
@@ -235,6 +255,14 @@ private:
     Filter m_filter;
     Filter::Compiled m_filterSql;
     bool m_forceEmpty = false;
+    Plan m_plan = Plan::Planner;
+    QString m_filterIndex;
+    bool m_planStale = true;
+    // A filter letting through at most this many rows is served by its own index
+    // (FilterFirst); with an index that holds the filter's fields and the order's keys
+    // together, so that no row is read to sort, up to the larger figure.
+    static constexpr qint64 kFewRows = 2048;
+    static constexpr qint64 kFewCoveredRows = 65536;
 
     State m_state = State::Inactive;
     Row m_row;

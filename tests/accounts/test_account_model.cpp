@@ -61,20 +61,25 @@ TEST_F(AccountModelFixture, PagesAndRowNumbersFollowTheIndexOrder)
                         {{QStringLiteral("PATNAME"), names[i % names.size()]},
                          {QStringLiteral("STATTYPE"), i % 4},
                          {QStringLiteral("TOTALCHGS"), QString::number((i * 37) % 500) + QStringLiteral(".25")},
-                         {QStringLiteral("ACTIVE"), i % 3 != 0}});
+                         {QStringLiteral("ACTIVE"), i % 3 != 0},
+                         {QStringLiteral("USER"), i % 3 != 1 ? QStringLiteral("U1") : QStringLiteral("U2")}});
     }
     addAccounts(rows);
     addAccounts({account(QStringLiteral("OTHER"), {{QStringLiteral("ACTGRPORD"), 8.0}})});
 
+    // A filter that lets few rows through is counted at once through its own index.
     const struct {
         const char* index;
         Filter filter;
         int expected;
+        bool countedAtOnce;
     } cases[] = {
-        {"ORDACTNUMBER", Filter(), n},
-        {"ORDPATNAME", Filter(), n},
-        {"ORDSTATTYPE", Filter::equal(QStringLiteral("ACTIVE"), true), n - (n + 2) / 3},
-        {"ORDTOTALCHGS", Filter(), n},
+        {"ORDACTNUMBER", Filter(), n, false},
+        {"ORDPATNAME", Filter(), n, false},
+        {"ORDSTATTYPE", Filter::equal(QStringLiteral("ACTIVE"), true), n - (n + 2) / 3, false},
+        {"ORDTOTALCHGS", Filter(), n, false},
+        {"ORDPATNAME", Filter::equal(QStringLiteral("USER"), QStringLiteral("U1")), n - (n + 1) / 3, true},
+        {"ORDTOTALCHGS", Filter::equal(QStringLiteral("STATTYPE"), 2), n / 4, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -89,7 +94,8 @@ TEST_F(AccountModelFixture, PagesAndRowNumbersFollowTheIndexOrder)
         AccountGridModel model(accounts, lookups);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         model.reload();
-        EXPECT_EQ(model.rowCount(), AccountGridModel::kPageRows) << "the first page shows before any count";
+        EXPECT_EQ(model.rowCount(), c.countedAtOnce ? c.expected : AccountGridModel::kPageRows)
+            << "the first page shows before any count";
         EXPECT_FALSE(model.isCountComplete());
         ASSERT_TRUE(waitFor([&] { return model.isCountComplete(); }));
         ASSERT_EQ(model.rowCount(), c.expected);
@@ -105,6 +111,8 @@ TEST_F(AccountModelFixture, PagesAndRowNumbersFollowTheIndexOrder)
         EXPECT_LE(model.cachedPages(), AccountGridModel::kCachedPages);
 
         for (int row : {0, 1, 63, 64, 2047, 2048, 2049, 3332, c.expected - 1}) {
+            if (row >= c.expected)
+                continue;
             ASSERT_TRUE(accounts.locateRowId(walk[size_t(row)]));
             EXPECT_EQ(model.positionOf(AccountGridModel::currentRow(accounts)), row);
         }
