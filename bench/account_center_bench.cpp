@@ -199,7 +199,7 @@ bool prepareClerks(const QString& folder)
 }
 
 struct ViewFigures {
-    std::vector<double> firstPage, pageDown, jump, count, otherSorts;
+    std::vector<double> firstPage, pageDown, jump, fullLength, count, otherSorts;
     int rows = 0;
 };
 
@@ -215,8 +215,14 @@ void measureView(Connection& conn, ViewFigures* f)
     paint(grid);
     f->firstPage.push_back(t.nsecsElapsed() / 1e6);
     AccountGridModel* model = w->accountModel();
+    // The scroll bar has its full length when the last rows are added to the list.
+    double lastGrowth = f->firstPage.back();
+    const auto growth = QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
+                                         [&] { lastGrowth = t.nsecsElapsed() / 1e6; });
     while (!model->isCountComplete())
         QCoreApplication::processEvents();
+    QObject::disconnect(growth);
+    f->fullLength.push_back(lastGrowth);
     f->count.push_back(t.nsecsElapsed() / 1e6);
     f->rows = model->rowCount();
     grid->setFocus();
@@ -419,11 +425,12 @@ int main(int argc, char** argv)
     std::printf("  activation, nothing changed (name order, near end)  %8.2f\n", median(activation));
     std::printf("  activation after another workstation added a row   %8.2f\n", median(activationChanged));
     std::printf("  idle count to the full scroll bar (in slices)       %8.2f\n", median(counted));
-    std::printf("views in name order (median ms): first page, page down, type-ahead jump, count done; slowest other sort\n");
+    std::printf("views in name order (median ms): first page, page down, type-ahead jump, scroll bar at full length,\n"
+                "checkpoints done (idle); the slowest of the other sort orders until its checkpoints are done\n");
     for (const Selective& v : views) {
-        std::printf("  %-44s %7d rows %8.2f %8.2f %8.2f %8.2f   %8.2f\n", v.label, v.figures.rows,
+        std::printf("  %-44s %7d rows %8.2f %8.2f %8.2f %8.2f %8.2f   %8.2f\n", v.label, v.figures.rows,
                     median(v.figures.firstPage), median(v.figures.pageDown), median(v.figures.jump),
-                    median(v.figures.count), median(v.figures.otherSorts));
+                    median(v.figures.fullLength), median(v.figures.count), median(v.figures.otherSorts));
     }
     std::printf("resident memory: after the first page %.1f MB, after scrolling to the end %.1f MB (at most %d pages held)\n",
                 rssFirstPage, rssAtEnd, pagesAtEnd);
