@@ -32,6 +32,7 @@ struct Column {
     int end = 0;
     int fieldIndex = -1; // in the table the target writes to
     int dropSlot = -1;   // in the result's list of dropped values
+    int amountSlot = -1; // in kNumbers, for amounts
 };
 
 // The account amounts written on every line (absent columns write 0).
@@ -182,6 +183,12 @@ void TextImporter::resolveColumns()
                 break;
             default:
                 break;
+            }
+            if (c.target->value == ValueKind::Number) {
+                for (size_t i = 0; i < kNumbers.size(); ++i) {
+                    if (c.target->field == QLatin1String(kNumbers[i].field))
+                        c.amountSlot = int(i);
+                }
             }
             if (c.target->value != ValueKind::Text) {
                 c.dropSlot = int(m_result.dropped.size());
@@ -430,22 +437,16 @@ void TextImporter::importAccountLine(qint64 lineNumber)
         const QString value = m_values[i].trimmed();
         switch (c.target->kind) {
         case TargetKind::Account:
-            if (c.target->value == ValueKind::Number) {
-                const auto slot = std::find_if(kNumbers.begin(), kNumbers.end(), [&](const NumberSlot& n) {
-                    return c.target->field == QLatin1String(n.field);
-                });
-                if (!ImportNumber(value, &m_amounts[size_t(slot - kNumbers.begin())]))
+            if (c.amountSlot >= 0) {
+                if (!ImportNumber(value, &m_amounts[size_t(c.amountSlot)]))
                     drop(c);
             } else if (c.target->field != u"ACTNUMBER") {
                 assign(m_accounts, c, value);
             }
             break;
         case TargetKind::UserField:
-            if (c.target->value == ValueKind::Number) {
-                const auto slot = std::find_if(kNumbers.begin(), kNumbers.end(), [&](const NumberSlot& n) {
-                    return n.userField && c.target->field == QLatin1String(n.field);
-                });
-                if (!ImportNumber(value, &m_amounts[size_t(slot - kNumbers.begin())]))
+            if (c.amountSlot >= 0) {
+                if (!ImportNumber(value, &m_amounts[size_t(c.amountSlot)]))
                     drop(c);
             } else {
                 assign(m_fields, c, value);
