@@ -45,7 +45,7 @@ bool SaveConfigSetSettings(const QString& path, const ConfigSet& set, QString* e
 bool SaveConfigSetFields(const QString& path, const QStringList& entries, QString* errorText = nullptr);
 
 // Comma part n (1-based) of a field entry: the text between its (n-1)-th and n-th
-// comma, or up to the end when there is no n-th comma. The sample (part 4) may hold
+// comma, or up to the end when there is no n-th comma. The sample (the fourth comma part) may hold
 // commas of its own: FieldEntrySample gives all of it.
 QString FieldEntryPart(const QString& entry, int n);
 QString FieldEntryName(const QString& entry);
