@@ -7,8 +7,14 @@
 
 namespace qvr {
 
-Transaction::Transaction(std::initializer_list<Table*> tables) { begin(std::vector<Table*>(tables)); }
-Transaction::Transaction(const std::vector<Table*>& tables) { begin(tables); }
+Transaction::Transaction(std::initializer_list<Table*> tables)
+{
+    begin(std::vector<Table*>(tables));
+}
+Transaction::Transaction(const std::vector<Table*>& tables)
+{
+    begin(tables);
+}
 
 Transaction::~Transaction()
 {
@@ -117,12 +123,42 @@ void Transaction::rollback()
         return;
     m_host->exec("ROLLBACK");
     m_active = false;
+    m_inUnit = false;
     // Rows the tables show may have been rolled back: re-read them.
     std::vector<Table*> tables = m_tables;
     restore();
     for (Table* t : tables) {
         if (t->isOpen() && t->state() == Table::State::Browse)
             t->refresh();
+    }
+}
+
+bool Transaction::beginUnit()
+{
+    if (!m_active || m_inUnit)
+        return false;
+    m_inUnit = m_host->exec("SAVEPOINT qvr_unit", &m_error);
+    return m_inUnit;
+}
+
+bool Transaction::endUnit()
+{
+    if (!m_inUnit)
+        return false;
+    m_inUnit = false;
+    return m_host->exec("RELEASE qvr_unit", &m_error);
+}
+
+void Transaction::undoUnit()
+{
+    if (!m_inUnit)
+        return;
+    m_inUnit = false;
+    m_host->exec("ROLLBACK TO qvr_unit");
+    m_host->exec("RELEASE qvr_unit");
+    for (Table* t : m_tables) {
+        if (t->state() == Table::State::Edit || t->state() == Table::State::Insert)
+            t->cancel();
     }
 }
 

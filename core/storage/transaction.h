@@ -27,6 +27,14 @@ public:
     bool commit();
     void rollback();
 
+    // One unit of work inside the transaction (an SQLite savepoint), for loops that keep
+    // each row's changes all-or-nothing while committing rows in groups: undoing the unit
+    // leaves the rest of the transaction as it was. Units do not nest. Tables left in
+    // edit or insert state by an undone unit are cancelled.
+    bool beginUnit();
+    bool endUnit();
+    void undoUnit();
+
     // SQLite joins at most ten files to one handle besides the first.
     static constexpr int kMaxFiles = 11;
 
@@ -38,6 +46,7 @@ private:
     std::vector<QString> m_schemas;
     std::shared_ptr<SqliteDb> m_host;
     bool m_active = false;
+    bool m_inUnit = false;
     QString m_error;
 };
 
