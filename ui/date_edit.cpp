@@ -88,6 +88,9 @@ void DateEdit::refuse(const QString& problem)
 {
     m_refusing = true;
     inform(problem);
+    // Back to the box's window before the box: without a window manager to do it, the
+    // window would stay inactive and the box would never hear that the user left it.
+    window()->activateWindow();
     setFocus(Qt::OtherFocusReason);
     selectAll();
     m_refusing = false;
