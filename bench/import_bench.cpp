@@ -5,7 +5,8 @@
 //   and the same file loaded by the sqlite3 shell's .import into a table with the same
 //   columns and indexes (made from the catalogue), then copied into it with one INSERT.
 // Prints both times, their ratio and the peak resident memory of this process.
-// Usage: import_bench [work folder]   (default /tmp/qvr-import-bench, emptied first)
+// Usage: import_bench [work folder] [lines]   (default /tmp/qvr-import-bench, emptied first;
+// 1,000,000 lines)
 #include "accounts/account_groups.h"
 #include "admin/session_user.h"
 #include "core/storage/connection.h"
@@ -19,13 +20,14 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace qvr;
 
 namespace {
 
-constexpr int kLines = 1000000;
+int kLines = 1000000;
 
 const char* const kLast[] = {"ASHGROVE",  "BELLWEN", "CORRIDAN", "DUNMORE", "ELSWORTH",  "FARRANT",  "GILLIVAN",
                              "HALVERSEN", "IRVELL",  "JORSTAD",  "KESTREL", "LINDQVANE", "MORROWAY", "NETTLEFIELD"};
@@ -63,11 +65,11 @@ void writeFile(const QString& path)
 
 qint64 statusKb(const char* key)
 {
+    // /proc files report no size: read them whole instead of testing for their end.
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!f.open(QIODevice::ReadOnly))
         return -1;
-    while (!f.atEnd()) {
-        const QByteArray line = f.readLine();
+    for (const QByteArray& line : f.readAll().split('\n')) {
         if (line.startsWith(key))
             return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
     }
@@ -139,6 +141,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QString work = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/qvr-import-bench");
+    if (argc > 2)
+        kLines = std::max(1, QByteArray(argv[2]).toInt());
     QDir(work).removeRecursively();
     QDir().mkpath(work + QStringLiteral("/data/Users"));
     const QString csv = work + QStringLiteral("/accounts.csv");
