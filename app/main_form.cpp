@@ -181,16 +181,14 @@ bool TMainFormQVR::runCreationSteps(const StartOptions& options)
     m_programFolder = withTrailingSlash(options.programFolder);
     QString dataFolder;
     const bool ownFolder = !options.dataFolder.isEmpty();
-    if (ownFolder) {
+    if (ownFolder)
         dataFolder = withTrailingSlash(QDir(options.dataFolder).absolutePath());
-        QDir().mkpath(dataFolder);
-    } else {
+    else
         dataFolder = DataFolderFromSettings(m_programFolder);
-    }
     if (!ownFolder && !LocateDataFolder(m_programFolder, &dataFolder))
         return false;
-    // The per-user files live in Users/; a new data folder does not have it yet.
-    QDir(dataFolder).mkpath(QStringLiteral("Users"));
+    // A folder that cannot be made is refused below with the start-up's own message.
+    PrepareDataFolder(dataFolder);
     m_global = ReadGlobalStart(dataFolder, QDateTime::currentDateTime());
     ApplyHipaaSettings({GlobalSettings(dataFolder).get(globalkey::AuditTrailOn), m_global.MaxInactiveTime,
                         m_global.AutoTerminate});

@@ -144,6 +144,8 @@ inline constexpr BoolKey<GlobalFile> PassiveFTP{"AutoLoad", "PassiveFTP", false}
 inline constexpr BoolKey<GlobalFile> FWActive{"AutoLoad", "FWActive", false};
 inline constexpr TextKey<GlobalFile> FWUser{"AutoLoad", "FWUser", ""};
 inline constexpr IntKey<GlobalFile> FWType{"AutoLoad", "FWType", 0}; // 0 User, 1 Open, 2 Site
+// The user the unattended programs (qvr-batch) run as: their notes and audit rows name him.
+inline constexpr TextKey<GlobalFile> BatchUser{"Batch", "UserNo", "000"};
 } // namespace globalkey
 
 class GlobalSettings : public SettingsFile<GlobalFile> {

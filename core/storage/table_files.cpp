@@ -532,6 +532,28 @@ bool rebuild(const QString& path, const QString& templatePath, bool keepUnlessRe
 
 } // namespace
 
+QString PrepareDataFolder(const QString& folder, QString* errorText)
+{
+    const auto fail = [errorText](const QString& text) {
+        if (errorText)
+            *errorText = text;
+        return QString();
+    };
+    if (folder.trimmed().isEmpty())
+        return fail(QStringLiteral("No data folder was given."));
+    const QString absolute = QDir(folder).absolutePath();
+    const QString path = withTrailingSlash(absolute);
+    const QFileInfo info(absolute);
+    if (info.exists() && !info.isDir())
+        return fail(QStringLiteral("The data folder %1 is a file, not a folder.").arg(QDir::toNativeSeparators(path)));
+    // The per-user files live in Users/; a new data folder does not have it yet.
+    if (!QDir().mkpath(path + QStringLiteral("Users")))
+        return fail(QStringLiteral("The data folder %1 cannot be created.").arg(QDir::toNativeSeparators(path)));
+    if (!QFileInfo(path).isWritable())
+        return fail(QStringLiteral("The data folder %1 cannot be written to.").arg(QDir::toNativeSeparators(path)));
+    return path;
+}
+
 bool RebuildTableFile(const QString& path, const QString& templatePath, QString* error, DamagedFileReport* damaged)
 {
     return rebuild(path, templatePath, false, damaged, error);

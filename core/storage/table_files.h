@@ -4,6 +4,12 @@
 
 namespace qvr {
 
+// Makes a data folder ready for a run: the folder and its Users/ folder are created when
+// missing (a new folder gets its table files from StartFiles/ as they are first opened).
+// Returns the absolute folder with a trailing '/', or an empty text with errorText when
+// the folder cannot be made or is not a writable folder.
+QString PrepareDataFolder(const QString& folder, QString* errorText = nullptr);
+
 // Opens a table file of the data folder, creating it from its template in StartFiles/
 // when it is missing and rebuilding its indexes when they are missing or damaged.
 // `fileName` is relative to the data folder without extension (it may hold a subfolder:

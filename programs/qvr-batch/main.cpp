@@ -1,0 +1,308 @@
+// qvr-batch: the commands that run without anyone at the screen (scheduled imports and
+// the like). Every question an engine asks is answered here, never waited on.
+#include "admin/session_user.h"
+#include "admin/sign_in.h"
+#include "core/services/message_service.h"
+#include "core/settings/settings.h"
+#include "core/storage/connection.h"
+#include "core/storage/table_files.h"
+#include "imports/config_set.h"
+#include "imports/text_import.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <functional>
+#include <memory>
+
+using namespace qvr;
+
+namespace {
+
+constexpr int kExitFailed = 1; // the command ran and could not do its work
+constexpr int kExitUsage = 2;  // the command line itself is wrong
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+QString oneLine(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    return text.simplified();
+}
+
+int fail(const QString& text, int code = kExitFailed)
+{
+    err() << "qvr-batch: " << text << Qt::endl;
+    return code;
+}
+
+// Messages go to stderr; a question gets the answer that changes nothing (No, Cancel),
+// so that "ask for each record" means "skip" here. Only the first few questions are
+// shown: an import that asks for every existing account would otherwise flood the log.
+class UnattendedMessages final : public MessageService {
+public:
+    UnattendedMessages() { setMessageService(this); }
+    ~UnattendedMessages() override { setMessageService(nullptr); }
+    UnattendedMessages(const UnattendedMessages&) = delete;
+    UnattendedMessages& operator=(const UnattendedMessages&) = delete;
+
+    MsgAnswer show(MsgKind kind, const QString& text, MsgButtons buttons, const QString&) override
+    {
+        const MsgAnswer answer = safeAnswer(buttons);
+        if (kind != MsgKind::Confirmation) {
+            err() << "qvr-batch: " << label(kind) << oneLine(text) << Qt::endl;
+            return answer;
+        }
+        if (++m_questions <= kShownQuestions)
+            err() << "qvr-batch: question answered " << (answer == MsgAnswer::No ? "No" : "Cancel") << ": "
+                  << oneLine(text) << Qt::endl;
+        else if (m_questions == kShownQuestions + 1)
+            err() << "qvr-batch: further questions are answered the same way without being shown." << Qt::endl;
+        return answer;
+    }
+
+private:
+    static constexpr int kShownQuestions = 3;
+    static MsgAnswer safeAnswer(MsgButtons buttons)
+    {
+        switch (buttons) {
+        case MsgButtons::Ok:
+            return MsgAnswer::Ok;
+        case MsgButtons::YesNo:
+            return MsgAnswer::No;
+        case MsgButtons::OkCancel:
+        case MsgButtons::YesNoCancel:
+            break;
+        }
+        return MsgAnswer::Cancel;
+    }
+    static const char* label(MsgKind kind)
+    {
+        switch (kind) {
+        case MsgKind::Warning:
+            return "warning: ";
+        case MsgKind::Error:
+            return "error: ";
+        case MsgKind::Information:
+        case MsgKind::Confirmation:
+            break;
+        }
+        return "";
+    }
+    int m_questions = 0;
+};
+
+// The user an unattended run acts as, from the data folder's global settings. No
+// password: whoever may start this program on the data folder's machine acts as him.
+bool SignInBatchUser(Connection& connection, QString* errorText)
+{
+    const QString userNo = GlobalSettings(connection.dataFolder()).get(globalkey::BatchUser).trimmed();
+    Table users(&connection);
+    if (!OpenUsersTable(users, QStringLiteral("EMPMSNUM"))) {
+        *errorText = QStringLiteral("The user list of the data folder cannot be opened.");
+        return false;
+    }
+    if (userNo.isEmpty() || !users.findKey({userNo})) {
+        *errorText =
+            QStringLiteral("The user \"%1\" set in [Batch] UserNo of QVRGlobal.cfg is not on file.").arg(userNo);
+        return false;
+    }
+    SessionUser = TSessionUser();
+    SessionUser.UserNo = users["EMPMSNUM"].asString();
+    SessionUser.UserLevel = int(users["EMPLEVEL"].asInteger());
+    SessionUser.UserName = users["EMPNAME"].asString();
+    SessionUser.UserTitle = users["EMPLOC"].asString();
+    return true;
+}
+
+// The data folder of a command: made from StartFiles/ when new, as the desktop program does.
+bool OpenDataFolder(const QString& folder, Connection* connection, QString* errorText)
+{
+    const QString path = PrepareDataFolder(folder, errorText);
+    if (path.isEmpty())
+        return false;
+    *connection = Connection(path, QCoreApplication::applicationDirPath());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* summary;
+    std::function<int(const QStringList& args)> run;
+};
+
+QCommandLineParser* newParser(const QString& command)
+{
+    auto* parser = new QCommandLineParser;
+    parser->setApplicationDescription(command);
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    return parser;
+}
+
+int ImportTextCommand(const QStringList& args)
+{
+    std::unique_ptr<QCommandLineParser> parser(newParser(QStringLiteral("import-text")));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("folder"));
+    const QCommandLineOption setOption(QStringLiteral("set"), QStringLiteral("Configuration set."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption group(QStringLiteral("group"), QStringLiteral("Account group."), QStringLiteral("name"));
+    parser->addOptions({data, setOption, group});
+    parser->addPositionalArgument(QStringLiteral("file"), QStringLiteral("The text file to import."));
+    if (!parser->parse(QStringList{QStringLiteral("import-text")} + args))
+        return fail(parser->errorText() + QStringLiteral(" (see qvr-batch --help)"), kExitUsage);
+    if (!parser->isSet(data) || !parser->isSet(setOption) || parser->positionalArguments().size() != 1)
+        return fail(QStringLiteral("usage: qvr-batch import-text --data FOLDER --set FILE.SET [--group NAME] FILE"),
+                    kExitUsage);
+    const QString fileName = parser->positionalArguments().constFirst();
+    const QString setPath = parser->value(setOption);
+
+    // Everything that can be checked before the data folder is touched.
+    const QFileInfo fileInfo(fileName);
+    if (!fileInfo.isFile() || !fileInfo.isReadable())
+        return fail(QStringLiteral("The file to import, %1, %2.")
+                        .arg(QDir::toNativeSeparators(fileName),
+                             fileInfo.exists() ? QStringLiteral("cannot be read") : QStringLiteral("does not exist")));
+    QFile setFile(setPath);
+    if (!QFileInfo(setPath).isFile() || !setFile.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("The configuration set %1 %2.")
+                        .arg(QDir::toNativeSeparators(setPath), QFileInfo::exists(setPath)
+                                                                    ? QStringLiteral("cannot be read")
+                                                                    : QStringLiteral("does not exist")));
+    setFile.close();
+    const ConfigSet set = LoadConfigSet(setPath);
+    if (set.Fields.isEmpty())
+        return fail(QStringLiteral("The configuration set %1 lists no fields (Field1 ... in [Fields]).")
+                        .arg(QDir::toNativeSeparators(setPath)));
+    if (!HasRequiredField(set))
+        return fail(QStringLiteral("The configuration set %1 has no Account Number field; every line needs one.")
+                        .arg(QDir::toNativeSeparators(setPath)));
+
+    UnattendedMessages messages;
+    Connection connection;
+    QString errorText;
+    if (!OpenDataFolder(parser->value(data), &connection, &errorText))
+        return fail(errorText);
+    if (!SignInBatchUser(connection, &errorText))
+        return fail(errorText);
+
+    const QString groupName = parser->isSet(group) ? parser->value(group).trimmed() : set.GroupName.trimmed();
+    double groupNo = 0;
+    {
+        Table groups(&connection);
+        groups.setIndexName(QStringLiteral("ACTGRPNAME"));
+        if (!OpenAccountGroups(groups))
+            return fail(QStringLiteral("The account groups of %1 cannot be opened.")
+                            .arg(QDir::toNativeSeparators(connection.dataFolder())));
+        if (groupName.isEmpty() || !groups.findKey({groupName}))
+            return fail(QStringLiteral("There is no Account Group \"%1\" in %2.")
+                            .arg(groupName, QDir::toNativeSeparators(connection.dataFolder())));
+        groupNo = groups["ACTGRPORD"].asFloat();
+    }
+
+    const TextImportResult result = RunTextImport(connection, set, fileName, groupNo);
+    qint64 dropped = 0;
+    for (const DroppedValues& d : result.dropped)
+        dropped += d.count;
+    out() << QStringLiteral("%1 lines read, %2 added, %3 overwritten, %4 skipped, %5 values dropped.")
+                 .arg(result.linesRead)
+                 .arg(result.added)
+                 .arg(result.overwritten)
+                 .arg(result.skipped)
+                 .arg(dropped)
+          << Qt::endl;
+    for (const QString& text : result.droppedTexts())
+        out() << text << Qt::endl;
+    if (result.withoutAccountNumber > 0)
+        out()
+            << QStringLiteral("%1 lines name no account number and were not imported.").arg(result.withoutAccountNumber)
+            << Qt::endl;
+    if (result.unclosedQuoteLines > 0)
+        out() << QStringLiteral("%1 lines have a quoted value that is never closed; it runs to the end of its line.")
+                     .arg(result.unclosedQuoteLines)
+              << Qt::endl;
+    if (!result.error.isEmpty())
+        return fail(oneLine(result.error));
+    if (result.failedLines > 0)
+        return fail(QStringLiteral("%1 lines could not be saved and nothing of them was kept. %2")
+                        .arg(result.failedLines)
+                        .arg(oneLine(result.firstFailure)));
+    return 0;
+}
+
+const QList<Command>& Commands()
+{
+    static const QList<Command> commands = {
+        {"import-text", "--data FOLDER --set FILE.SET [--group NAME] FILE",
+         "Imports a delimited or fixed-width text file of accounts or notes as the set file describes, into the set's "
+         "account group or NAME. Existing accounts are overwritten or kept as the set says; \"ask for each record\" "
+         "keeps them. A new FOLDER is made from StartFiles/. Prints the lines read, added, overwritten and skipped "
+         "and the values that could not be read. Example sets are in examples/ beside this program.",
+         ImportTextCommand},
+    };
+    return commands;
+}
+
+void PrintHelp(QTextStream& s)
+{
+    s << "Usage: qvr-batch COMMAND [OPTIONS]\n"
+         "       qvr-batch --help\n\n"
+         "Runs Quorvane work without a display. Questions are never waited on: each gets\n"
+         "the answer that changes nothing (No, Cancel).\n\n"
+         "Commands:\n";
+    for (const Command& c : Commands()) {
+        s << "  " << c.name << ' ' << c.synopsis << '\n';
+        // Wrapped at 80 columns, indented under the command.
+        QString line = QStringLiteral("     ");
+        for (const QString& word : QString::fromUtf8(c.summary).split(u' ', Qt::SkipEmptyParts)) {
+            if (line.size() + 1 + word.size() > 80) {
+                s << line << '\n';
+                line = QStringLiteral("     ");
+            }
+            line += u' ' + word;
+        }
+        s << line << "\n\n";
+    }
+    s << "The run acts as the user named in [Batch] UserNo of QVRGlobal.cfg in the data folder\n"
+         "(default 000, the administrator); no password is asked for or accepted.\n\n"
+         "Exit status: 0 done, 1 the work could not be done (the reason is on stderr),\n"
+         "2 a wrong command line.\n";
+    s.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qvr-batch"));
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.constFirst() == QStringLiteral("--help") || args.constFirst() == QStringLiteral("-h") ||
+        args.constFirst() == QStringLiteral("help")) {
+        PrintHelp(args.isEmpty() ? err() : out());
+        return args.isEmpty() ? kExitUsage : 0;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& c : Commands()) {
+        if (name == QLatin1String(c.name))
+            return c.run(args);
+    }
+    return fail(QStringLiteral("unknown command \"%1\" (see qvr-batch --help)").arg(name), kExitUsage);
+}

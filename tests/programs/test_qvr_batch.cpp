@@ -1,0 +1,238 @@
+// qvr-batch as a scheduled job runs it: the built program on a data folder, judged by its
+// exit code, its output and the rows it left.
+#include "core/settings/ini_file.h"
+#include "support/data_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace qvr;
+using namespace qvr::test;
+
+namespace {
+
+struct BatchRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+BatchRun RunBatch(const QStringList& args)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(QVR_PROGRAM_DIR "/qvr-batch"));
+    p.setArguments(args);
+    // No input: a run that waited for an answer would hang here and fail the timeout.
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    BatchRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not finish");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString Example(const char* name)
+{
+    return QStringLiteral(QVR_PROGRAM_DIR "/examples/") + QLatin1String(name);
+}
+
+struct QvrBatchTest : ::testing::Test {
+    TestDataFolder data;
+    // A data folder that does not exist yet: the run makes it.
+    QString folder = data.file(QStringLiteral("batch/Data"));
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = data.file(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    QString writeSet(const QString& name, int overwrite, const QStringList& fields, bool header = true)
+    {
+        QByteArray text =
+            "[Settings]\r\nDatabase=0\r\nOverwrite=" + QByteArray::number(overwrite) +
+            "\r\nFieldDelimiter=Comma\r\nFieldQualifier=\"\r\nImportType=0\r\nHeaderRow=" + (header ? "1" : "0") +
+            "\r\nGroupName=Working\r\n[Fields]\r\n";
+        for (int i = 0; i < fields.size(); ++i)
+            text += "Field" + QByteArray::number(i + 1) + '=' + fields[i].toUtf8() + ",0,0,\r\n";
+        return write(name, text);
+    }
+    QVariant sql(const char* file, const QString& query)
+    {
+        return sqlValue(folder + u'/' + QLatin1String(file), query);
+    }
+};
+
+const QStringList kFields = {QStringLiteral("Account Number"), QStringLiteral("Patient Last Name"),
+                             QStringLiteral("Total Charges"), QStringLiteral("Discharge Date")};
+const QByteArray kFile = "ACCT,LAST,CHARGES,DISCHARGED\r\n"
+                         "B1,Harrowgate,\"$1,000.25\",03/02/2026\r\n"
+                         "B2,Lindqvane,12,not a date\r\n"
+                         "B3,Osterbrink,7.50,20260301\r\n";
+
+} // namespace
+
+TEST_F(QvrBatchTest, HelpListsTheCommandsAndTheUserSetting)
+{
+    const BatchRun r = RunBatch({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u"import-text --data FOLDER --set FILE.SET [--group NAME] FILE")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(u"[Batch] UserNo of QVRGlobal.cfg")) << r.out.toStdString();
+
+    const BatchRun none = RunBatch({});
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_TRUE(none.err.contains(u"Usage: qvr-batch COMMAND")) << none.err.toStdString();
+    const BatchRun unknown = RunBatch({QStringLiteral("import-txt")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.err, u"qvr-batch: unknown command \"import-txt\" (see qvr-batch --help)\n");
+}
+
+TEST_F(QvrBatchTest, ImportsIntoANewFolderAndAnswersAskWithSkip)
+{
+    const QString file = write(QStringLiteral("in.csv"), kFile);
+    const QStringList args = {QStringLiteral("import-text"),
+                              QStringLiteral("--data"),
+                              folder,
+                              QStringLiteral("--set"),
+                              writeSet(QStringLiteral("ask.SET"), 3, kFields),
+                              QStringLiteral("--group"),
+                              QStringLiteral("Sample"),
+                              file};
+    const BatchRun first = RunBatch(args);
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, u"4 lines read, 3 added, 0 overwritten, 0 skipped, 1 values dropped.\n"
+                         u"1 date could not be read in Discharge Date.\n");
+    EXPECT_TRUE(first.err.isEmpty()) << first.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Users")));
+
+    // Sample is group 3 of a new folder; the accounts name the unattended user.
+    const QString where = QStringLiteral(" FROM Accounts WHERE ACTGRPORD=3 AND ACTNUMBER=");
+    EXPECT_EQ(
+        sql("Accounts.ADT", QStringLiteral("SELECT count(*) FROM Accounts WHERE ACTGRPORD=3 AND ACTNUMBER LIKE 'B_'"))
+            .toInt(),
+        3);
+    EXPECT_EQ(sql("Accounts.ADT", "SELECT TOTALCHGS" + where + "'B1'").toLongLong(), 10002500);
+    EXPECT_EQ(sql("Accounts.ADT", "SELECT USER" + where + "'B3'").toString(), u"000");
+    EXPECT_EQ(sql("Fields.ADT", QStringLiteral("SELECT count(*) FROM Fields WHERE ACTGRPORD=3 AND ACTNUMBER LIKE 'B_'"))
+                  .toInt(),
+              3);
+
+    // Every account exists now: each question gets No, nothing changes, nothing waits.
+    write(QStringLiteral("in.csv"), QByteArray(kFile).replace("$1,000.25", "$9.99"));
+    const BatchRun again = RunBatch(args);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_TRUE(again.out.startsWith(u"4 lines read, 0 added, 0 overwritten, 3 skipped, 0 values dropped.\n"))
+        << again.out.toStdString();
+    EXPECT_TRUE(again.err.startsWith(u"qvr-batch: question answered No: An existing Account Number B1 was found."))
+        << again.err.toStdString();
+    EXPECT_EQ(sql("Accounts.ADT", "SELECT TOTALCHGS" + where + "'B1'").toLongLong(), 10002500);
+}
+
+TEST_F(QvrBatchTest, RefusesWhatItCannotUseWithAClearMessage)
+{
+    const QString file = write(QStringLiteral("in.csv"), kFile);
+    const QString set = writeSet(QStringLiteral("good.SET"), 1, kFields);
+    const QString noNumber = writeSet(QStringLiteral("nonumber.SET"), 1, {QStringLiteral("Patient Last Name")});
+    const QString garbage = write(QStringLiteral("garbage.SET"), "this is not a set file\r\n");
+    const QString notAFolder = write(QStringLiteral("plainfile"), "x");
+    const QString missing = data.file(QStringLiteral("missing.csv"));
+    const QString missingSet = data.file(QStringLiteral("missing.SET"));
+    const QString n = QDir::toNativeSeparators(folder) + u'/';
+
+    const struct {
+        const char* what;
+        QStringList args;
+        int exitCode;
+        QString message;
+    } cases[] = {
+        {"missing file",
+         {QStringLiteral("--data"), folder, QStringLiteral("--set"), set, missing},
+         1,
+         QStringLiteral("The file to import, %1, does not exist.").arg(missing)},
+        {"missing set",
+         {QStringLiteral("--data"), folder, QStringLiteral("--set"), missingSet, file},
+         1,
+         QStringLiteral("The configuration set %1 does not exist.").arg(missingSet)},
+        {"set without account number",
+         {QStringLiteral("--data"), folder, QStringLiteral("--set"), noNumber, file},
+         1,
+         QStringLiteral("The configuration set %1 has no Account Number field; every line needs one.").arg(noNumber)},
+        {"not a set file",
+         {QStringLiteral("--data"), folder, QStringLiteral("--set"), garbage, file},
+         1,
+         QStringLiteral("The configuration set %1 lists no fields (Field1 ... in [Fields]).").arg(garbage)},
+        {"missing group",
+         {QStringLiteral("--data"), folder, QStringLiteral("--set"), set, QStringLiteral("--group"),
+          QStringLiteral("Nowhere"), file},
+         1,
+         QStringLiteral("There is no Account Group \"Nowhere\" in %1.").arg(n)},
+        {"data folder is a file",
+         {QStringLiteral("--data"), notAFolder, QStringLiteral("--set"), set, file},
+         1,
+         QStringLiteral("The data folder %1/ is a file, not a folder.").arg(notAFolder)},
+        {"no data option",
+         {QStringLiteral("--set"), set, file},
+         2,
+         QStringLiteral("usage: qvr-batch import-text --data FOLDER --set FILE.SET [--group NAME] FILE")},
+        {"unknown option",
+         {QStringLiteral("--data"), folder, QStringLiteral("--password"), QStringLiteral("x"), file},
+         2,
+         QStringLiteral("Unknown option 'password'. (see qvr-batch --help)")},
+    };
+    for (const auto& c : cases) {
+        const BatchRun r = RunBatch(QStringList{QStringLiteral("import-text")} + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what;
+        EXPECT_EQ(r.err, QStringLiteral("qvr-batch: ") + c.message + u'\n') << c.what;
+        EXPECT_TRUE(r.out.isEmpty()) << c.what << ": " << r.out.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Accounts.ADT")));
+
+    // The unattended user must be on file.
+    ASSERT_EQ(
+        RunBatch({QStringLiteral("import-text"), QStringLiteral("--data"), folder, QStringLiteral("--set"), set, file})
+            .exitCode,
+        0);
+    IniFile global(folder + QStringLiteral("/QVRGlobal.cfg"));
+    ASSERT_TRUE(global.writeString(QStringLiteral("Batch"), QStringLiteral("UserNo"), QStringLiteral("042")));
+    const BatchRun r =
+        RunBatch({QStringLiteral("import-text"), QStringLiteral("--data"), folder, QStringLiteral("--set"), set, file});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, u"qvr-batch: The user \"042\" set in [Batch] UserNo of QVRGlobal.cfg is not on file.\n");
+}
+
+TEST_F(QvrBatchTest, ShippedExamplesImport)
+{
+    const BatchRun accounts =
+        RunBatch({QStringLiteral("import-text"), QStringLiteral("--data"), folder, QStringLiteral("--set"),
+                  Example("AccountExport.SET"), Example("AccountExport.csv")});
+    ASSERT_EQ(accounts.exitCode, 0) << accounts.err.toStdString();
+    EXPECT_EQ(accounts.out, u"5 lines read, 4 added, 0 overwritten, 0 skipped, 0 values dropped.\n");
+    EXPECT_EQ(sql("Accounts.ADT", QStringLiteral("SELECT group_concat(ACTNUMBER || ':' || PATNAME || ':' || "
+                                                 "TOTALCHGS, '|') FROM (SELECT * FROM Accounts WHERE ACTGRPORD=1 "
+                                                 "AND ACTNUMBER LIKE 'EX%' ORDER BY ACTNUMBER)"))
+                  .toString(),
+              u"EX10001:Marla Quintaro:12500000|EX10002:Dorin Pellaway:8754000|EX10003:Siana Vrell:120041500|"
+              u"EX10004:Tobin Ashgrove:-450000");
+
+    const BatchRun notes = RunBatch({QStringLiteral("import-text"), QStringLiteral("--data"), folder,
+                                     QStringLiteral("--set"), Example("NoteExport.SET"), Example("NoteExport.txt")});
+    ASSERT_EQ(notes.exitCode, 0) << notes.err.toStdString();
+    EXPECT_EQ(notes.out, u"3 lines read, 3 added, 0 overwritten, 0 skipped, 0 values dropped.\n");
+    EXPECT_EQ(sql("Notes.ADT", QStringLiteral("SELECT group_concat(ACTNUMBER || ':' || NOTEDESC || ':' || NOTE, '|') "
+                                              "FROM (SELECT * FROM Notes WHERE ACTGRPORD=1 ORDER BY rowid)"))
+                  .toString(),
+              u"EX10001:Called payer:Claim resubmitted with corrected modifier.|"
+              u"EX10002:Appeal sent:First-level appeal mailed with the operative report.|"
+              u"EX10001:Payment posted:Payer paid in full after the resubmission.");
+}
