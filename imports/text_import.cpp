@@ -95,6 +95,8 @@ private:
     bool ensureTransaction();
     bool commitGroup();
     void splitLine(const QString& line);
+    // The line's account number, trimmed; empty when the line gives none.
+    QString accountNumber() const;
     void importAccountLine(qint64 lineNumber);
     void importNoteLine(qint64 lineNumber);
     // Stores one column's value into the record; a value that cannot be read is counted.
@@ -129,6 +131,8 @@ private:
     qint64 m_linePayersCreated = 0;
 
     std::vector<Column> m_columns;
+    // The columns that give the account number (the last one present on a line counts).
+    std::vector<size_t> m_numberColumns;
     // Per line: the value of each column, or absent past the end of a short line.
     std::vector<QString> m_values;
     std::vector<bool> m_present;
@@ -195,6 +199,8 @@ void TextImporter::resolveColumns()
                 m_result.dropped.append({c.target->name, c.target->value, 0});
             }
         }
+        if (c.target && c.target->field == u"ACTNUMBER")
+            m_numberColumns.push_back(m_columns.size());
         m_columns.push_back(c);
     }
     m_values.resize(m_columns.size());
@@ -363,15 +369,21 @@ bool TextImporter::writeAccountExtras()
     return true;
 }
 
+QString TextImporter::accountNumber() const
+{
+    QString number;
+    for (const size_t i : m_numberColumns) {
+        if (m_present[i])
+            number = m_values[i].trimmed();
+    }
+    return number;
+}
+
 void TextImporter::importAccountLine(qint64 lineNumber)
 {
     m_linePayers.clear();
     m_linePayersCreated = 0;
-    QString number;
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        if (m_present[i] && m_columns[i].target && m_columns[i].target->field == u"ACTNUMBER")
-            number = m_values[i].trimmed();
-    }
+    const QString number = accountNumber();
     if (number.isEmpty()) {
         ++m_result.withoutAccountNumber;
         return;
@@ -475,11 +487,7 @@ void TextImporter::importAccountLine(qint64 lineNumber)
 
 void TextImporter::importNoteLine(qint64 lineNumber)
 {
-    QString number;
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        if (m_present[i] && m_columns[i].target && m_columns[i].target->field == u"ACTNUMBER")
-            number = m_values[i].trimmed();
-    }
+    const QString number = accountNumber();
     if (number.isEmpty()) {
         ++m_result.withoutAccountNumber;
         return;
