@@ -83,13 +83,14 @@ void AccountGridModel::reload()
     m_fields.clear();
     for (int c = 0; c < ColumnCount; ++c)
         m_fields.push_back(m_table.fieldIndex(kColumns[c].field));
-    const bool few = m_table.fewRows();
+    m_waiting.clear();
+    m_few = m_table.fewRows();
     std::vector<Table::Row> first;
     if (m_table.isOpen() && m_table.readRows(nullptr, false, 0, kPageRows, &first) && !first.empty()) {
         m_checkpoints.push_back(first.front());
         m_counted = m_known = qint64(first.size());
         m_complete = first.size() < size_t(kPageRows);
-        if (!m_complete && few)
+        if (!m_complete)
             countAtOnce();
         m_lru.push_front(0);
         m_pages.emplace(0, Page{std::move(first), m_lru.begin()});
@@ -101,9 +102,10 @@ void AccountGridModel::reload()
 
 void AccountGridModel::countAtOnce()
 {
-    // Few rows are counted through the filter's index in a moment: the scroll bar takes its
+    // Few rows are counted through the filter's index in a moment, and many through an
+    // index that holds every field the range and filter test: the scroll bar takes its
     // full length at once, and only the checkpoints follow in idle slices.
-    const qint64 total = m_table.countRows(nullptr, nullptr, INT_MAX);
+    const qint64 total = m_few ? m_table.countRows(nullptr, nullptr, INT_MAX) : m_table.indexCount();
     if (total > m_known)
         m_counted = m_known = total;
 }
@@ -172,6 +174,7 @@ void AccountGridModel::countSlice()
     }
     settleAnchor();
     publishCount(m_counted);
+    showWaitingPages();
     if (!m_complete)
         m_countTimer.start();
     else
@@ -187,6 +190,7 @@ void AccountGridModel::finishCount()
     }
     settleAnchor();
     publishCount(m_counted);
+    showWaitingPages();
     Q_EMIT countCompleted();
 }
 
@@ -335,6 +339,11 @@ const AccountGridModel::Page* AccountGridModel::page(int number) const
         && previous->second.rows.back().rowId != 0) {
         // Scrolling on: straight on from the page before, no counting over rows.
         m_table.readRows(&previous->second.rows.back(), false, 0, kPageRows, &rows);
+    } else if (isAheadOfCount(number)) {
+        // Reading it now would step over every row between the count and the page (seconds
+        // on a long list whose filter needs the rows): it shows when the count gets there.
+        m_waiting.insert(number);
+        return nullptr;
     } else {
         readPage(number, &rows);
     }
@@ -347,6 +356,30 @@ const AccountGridModel::Page* AccountGridModel::page(int number) const
         m_pages.erase(oldest);
     }
     return &it->second;
+}
+
+bool AccountGridModel::isAheadOfCount(int number) const
+{
+    if (m_complete || m_few || (m_anchor && number >= m_anchor->zonePage))
+        return false;
+    const qint64 counted = qint64(m_checkpoints.size() - 1) * kCheckpointRows;
+    return qint64(number) * kPageRows > counted + m_countReach;
+}
+
+void AccountGridModel::showWaitingPages()
+{
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        const int number = *it;
+        if (isAheadOfCount(number)) {
+            ++it;
+            continue;
+        }
+        it = m_waiting.erase(it);
+        const qint64 first = qint64(number) * kPageRows;
+        const qint64 last = std::min(first + kPageRows, m_known) - 1;
+        if (first <= last)
+            Q_EMIT dataChanged(index(int(first), 0), index(int(last), ColumnCount - 1));
+    }
 }
 
 const Table::Row* AccountGridModel::rowAt(int row) const

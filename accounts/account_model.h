@@ -9,6 +9,7 @@
 
 #include <list>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 namespace qvr {
@@ -19,9 +20,10 @@ class AccountLookups;
 // table's index order, range and filter. It never holds the whole range: rows are read
 // in pages of kPageRows as the view paints them, and only the last kCachedPages pages
 // are kept. Row numbers come from checkpoints, the key of every kCheckpointRows-th row,
-// found by a count that runs in short slices while the program is idle; until it is
-// done the row count is what has been counted so far, so the first page shows at once
-// and the scroll bar grows to its full length within moments.
+// found by a count that runs in short slices while the program is idle. The scroll bar
+// takes its full length at once when an index counts the rows (see Table::indexCount);
+// otherwise the row count is what has been counted so far, and grows within moments. A
+// page far ahead of the checkpoints shows blank until the count reaches it.
 class AccountGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -68,6 +70,8 @@ public:
     // a lower estimate and the rows around it are read from its key, so a jump shows at
     // once. When the count gets there the estimate is corrected: the rows from the first
     // estimated one on move by the difference (rowsRenumbered), current index included.
+    // A page asked for more than countReach() rows past the last checkpoint likewise
+    // waits for the count.
     int positionOf(const Table::Row& row);
     qint64 countReach() const { return m_countReach; }
     void setCountReach(qint64 rows) { m_countReach = std::max<qint64>(1, rows); }
@@ -97,8 +101,12 @@ private:
     const Page* page(int number) const;
     // One step of the count: the next checkpoint, or the end. False when nothing was left.
     bool countStep();
-    // The count in one statement, ahead of the checkpoints (when the table's rows are few).
+    // The count in one statement, ahead of the checkpoints, when an index gives it at once.
     void countAtOnce();
+    // True for a page so far past the checkpoints counted that reading it would take long.
+    bool isAheadOfCount(int number) const;
+    // Repaints the pages left blank for the count that it has now reached.
+    void showWaitingPages();
     void publishCount(qint64 known);
     void countSlice();
     // The exact row number of a row at or before the last checkpoint (or any row once
@@ -118,6 +126,8 @@ private:
     qint64 m_known = 0;    // rows shown; the exact count once m_complete
     qint64 m_counted = 0;  // rows known to exist
     bool m_complete = true;
+    bool m_few = false;              // the table finds the rows through its filter's index: any page reads fast
+    mutable std::set<int> m_waiting; // pages asked for ahead of the count, shown blank
     QTimer m_countTimer;
     // A row found by key beyond the count: it stands at `position`, and the pages from
     // `zonePage` on are read from its key rather than from the checkpoints.

@@ -2,8 +2,8 @@
 //   opening the window until the list shows its first page (first open on a fresh
 //   connection, and again with the file handles warm), changing the sort column, a
 //   type-ahead jump, switching the view to "Active Accounts", reopening the list on
-//   activation while the current account is near the end, and the time the idle count
-//   takes to give the scroll bar its full length; resident memory after the first page
+//   activation while the current account is near the end, the time until the scroll bar
+//   has its full length and the time the idle walk of the checkpoints takes; resident memory after the first page
 //   and after scrolling through the list to its end. Then the selective views: "Your
 //   Accounts" of clerks owning 0, 300 and about 20,000 accounts and custom filters that
 //   match 0 and about 500, each with the first page, a page down, a type-ahead jump, the
@@ -199,7 +199,7 @@ bool prepareClerks(const QString& folder)
 }
 
 struct ViewFigures {
-    std::vector<double> firstPage, pageDown, jump, fullLength, count, otherSorts;
+    std::vector<double> firstPage, pageDown, jump, fullLength, count, otherSorts, otherSortsWalked;
     int rows = 0;
 };
 
@@ -234,17 +234,21 @@ void measureView(Connection& conn, ViewFigures* f)
     QTest::keyClick(grid, Qt::Key_S);
     paint(grid);
     f->jump.push_back(t.nsecsElapsed() / 1e6);
-    double slowest = 0;
+    double slowest = 0, slowestWalk = 0;
     for (int column = 0; column < AccountGridModel::ColumnCount; ++column) {
         if (column == AccountGridModel::PatientName)
             continue;
         t.restart();
         w->GridPatientsTitleButtonClick(column);
         paint(grid);
-        while (!model->isCountComplete())
+        while (model->rowCount() < f->rows && !model->isCountComplete())
             QCoreApplication::processEvents();
         slowest = std::max(slowest, t.nsecsElapsed() / 1e6);
+        while (!model->isCountComplete())
+            QCoreApplication::processEvents();
+        slowestWalk = std::max(slowestWalk, t.nsecsElapsed() / 1e6);
     }
+    f->otherSortsWalked.push_back(slowestWalk);
     f->otherSorts.push_back(slowest);
     w->close();
     delete w;
@@ -280,7 +284,8 @@ int main(int argc, char** argv)
         settings.set(userkey::AccountIndex, QStringLiteral("ORDACTNUMBER"));
     }
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    std::vector<double> openCold, openWarm, sort, jump, jumpEarly, active, activation, activationChanged, counted;
+    std::vector<double> openCold, openWarm, sort, jump, jumpEarly, active, activation, activationChanged, fullBar,
+        counted;
     double rssFirstPage = 0, rssAtEnd = 0;
     int pagesAtEnd = 0;
     for (int run = 0; run < runs; ++run) {
@@ -294,6 +299,9 @@ int main(int argc, char** argv)
             paint(w->accountGrid());
             figure->push_back(t.nsecsElapsed() / 1e6);
             AccountGridModel* model = w->accountModel();
+            double lastGrowth = figure->back();
+            const auto growth = QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
+                                                 [&] { lastGrowth = t.nsecsElapsed() / 1e6; });
             if (figure == &openWarm) {
                 // A jump before the idle count got there counts up to the target itself.
                 t.restart();
@@ -302,11 +310,15 @@ int main(int argc, char** argv)
                 jumpEarly.push_back(t.nsecsElapsed() / 1e6);
                 w->accountGrid()->setCurrentIndex(model->index(0, 0));
             }
-            t.restart();
+            QElapsedTimer walk;
+            walk.start();
             while (!model->isCountComplete())
                 QCoreApplication::processEvents();
-            if (figure == &openCold)
-                counted.push_back(t.nsecsElapsed() / 1e6);
+            QObject::disconnect(growth);
+            if (figure == &openCold) {
+                fullBar.push_back(lastGrowth);
+                counted.push_back(walk.nsecsElapsed() / 1e6);
+            }
             if (figure == &openWarm && run == runs - 1) {
                 QTest::qWait(100); // the view takes the full row count into its scroll bar
                 rssFirstPage = residentMb();
@@ -424,13 +436,16 @@ int main(int argc, char** argv)
     std::printf("  view \"Active Accounts\"                              %8.2f\n", median(active));
     std::printf("  activation, nothing changed (name order, near end)  %8.2f\n", median(activation));
     std::printf("  activation after another workstation added a row   %8.2f\n", median(activationChanged));
-    std::printf("  idle count to the full scroll bar (in slices)       %8.2f\n", median(counted));
+    std::printf("  open until the scroll bar has its full length       %8.2f\n", median(fullBar));
+    std::printf("  idle walk of the checkpoints (in slices)            %8.2f\n", median(counted));
     std::printf("views in name order (median ms): first page, page down, type-ahead jump, scroll bar at full length,\n"
-                "checkpoints done (idle); the slowest of the other sort orders until its checkpoints are done\n");
+                "checkpoints done (idle); the slowest of the other sort orders until its scroll bar has full length,\n"
+                "and until its checkpoints are done\n");
     for (const Selective& v : views) {
-        std::printf("  %-44s %7d rows %8.2f %8.2f %8.2f %8.2f %8.2f   %8.2f\n", v.label, v.figures.rows,
+        std::printf("  %-44s %7d rows %8.2f %8.2f %8.2f %8.2f %8.2f   %8.2f %8.2f\n", v.label, v.figures.rows,
                     median(v.figures.firstPage), median(v.figures.pageDown), median(v.figures.jump),
-                    median(v.figures.fullLength), median(v.figures.count), median(v.figures.otherSorts));
+                    median(v.figures.fullLength), median(v.figures.count), median(v.figures.otherSorts),
+                    median(v.figures.otherSortsWalked));
     }
     std::printf("resident memory: after the first page %.1f MB, after scrolling to the end %.1f MB (at most %d pages held)\n",
                 rssFirstPage, rssAtEnd, pagesAtEnd);

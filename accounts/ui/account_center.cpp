@@ -155,6 +155,13 @@ TFrmPatientCenter::TFrmPatientCenter(Connection& connection, const QString& grou
     connect(&m_account, &Table::afterScroll, this, &TFrmPatientCenter::TblAccountAfterScroll);
     connect(GridPatients->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { GridPatientsRowChanged(current.row()); });
+    // A row chosen while it still waited for the count becomes the current account when
+    // it shows.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        const int row = GridPatients->currentIndex().row();
+        if (m_rowWaiting >= 0 && row == m_rowWaiting && row >= from.row() && row <= to.row())
+            GridPatientsRowChanged(row);
+    });
     connect(&processSignals(), &ProcessSignals::configurationSaved, this, &TFrmPatientCenter::RefreshDisplay);
     // A jump ahead of the idle count shows its rows at an estimated place; once counted
     // they move to their right place, and the list keeps showing them.
@@ -728,6 +735,7 @@ void TFrmPatientCenter::GridPatientsRowChanged(int row)
     if (m_syncing || row < 0)
         return;
     const qint64 rowId = m_model->rowIdAt(row);
+    m_rowWaiting = rowId == 0 ? row : -1;
     if (rowId != 0 && rowId != m_account.rowId() && !m_account.locateRowId(rowId)) {
         // Deleted at another workstation: show the list as it is now.
         FormActivate();

@@ -146,6 +146,7 @@ private:
     AccountCommand m_moveHandler;
 
     qvr::AccountGridModel* m_model;
+    int m_rowWaiting = -1; // a row chosen while its page waited for the count
     qvr::DetailListModel* m_notesModel;
     qvr::DetailListModel* m_lettersModel;
     TQVRPlace* Placement1;

@@ -723,8 +723,8 @@ void TFrmAccounts::loadAccount()
             QList<std::pair<QString, QString>> listed;
             for (bool more = codes.first(); more && !codes.eof(); more = codes.next())
                 listed.append({codes["CODE"].asString(), codes["DESC"].asString()});
-            std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) {
-                return a.first.trimmed().toInt() < b.first.trimmed().toInt();
+            std::stable_sort(listed.begin(), listed.end(), [](const auto& left, const auto& right) {
+                return left.first.trimmed().toInt() < right.first.trimmed().toInt();
             });
             for (const auto& [code, desc] : listed)
                 CmBxClaimStatus->addItem(code + QStringLiteral(" - ") + desc, code);

@@ -129,6 +129,8 @@ static constexpr IndexDef kAccountsIndexes[] = {
     {"ORDCLAIMNUMBER", "ACTGRPORD;CLAIMNUMBER"},
     {"ORDPATSSN", "ACTGRPORD;PATSSN"},
     {"ORDDENIALTYPE", "ACTGRPORD;DENIALTYPE"},
+    // Counts "Active Accounts" from the index alone, and finds them when few are active.
+    {"ORDACTIVE", "ACTGRPORD;ACTIVE"},
     // "Your Accounts" in any sort order from this index alone: a clerk's accounts are
     // found, counted and sorted without reading a row, however many the group holds.
     {"USERVIEW", "ACTGRPORD;USER;ACTNUMBER;PATNAME;TOTALCHGS;DISCGDATE;POLICY1CAR;FUDATE;STATTYPE;CLAIMNUMBER;PATSSN"},

@@ -675,6 +675,19 @@ void Table::preparePlan()
     }
 }
 
+namespace {
+
+// An index's key fields, upper case, without the marks of descending order.
+QStringList keyNames(const IndexDef& index)
+{
+    QStringList keys;
+    for (const QString& k : QString::fromLatin1(index.keys).split(u';', Qt::SkipEmptyParts))
+        keys << k.trimmed().remove(u'-').toUpper();
+    return keys;
+}
+
+} // namespace
+
 QString Table::filterIndex(bool* covered) const
 {
     QStringList fixed;
@@ -692,9 +705,7 @@ QString Table::filterIndex(bool* covered) const
     // The filter's fields in their order: the first given is taken as the most telling.
     for (const QString& field : equal) {
         for (const IndexDef& ix : m_def->indexes) {
-            QStringList keys;
-            for (const QString& k : QString::fromLatin1(ix.keys).split(u';', Qt::SkipEmptyParts))
-                keys << k.trimmed().remove(u'-').toUpper();
+            const QStringList keys = keyNames(ix);
             if (keys.size() <= nFixed || keys.mid(0, nFixed) != fixed || keys[nFixed] != field)
                 continue;
             if (std::all_of(needed.cbegin(), needed.cend(), [&keys](const QString& n) { return keys.contains(n); })) {
@@ -716,6 +727,67 @@ bool Table::fewRows()
     m_planStale = true;
     preparePlan();
     return m_plan == Plan::FilterFirst;
+}
+
+QString Table::countIndex() const
+{
+    const int nRange = int(std::min(m_rangeStart.size(), m_rangeEnd.size()));
+    QStringList needed = m_filter.fieldNames();
+    if (!m_filterSql.sql.isEmpty() && needed.isEmpty())
+        return {};
+    QStringList leading;
+    for (int i = 0; i < nRange; ++i) {
+        const QString name = QString::fromLatin1(fieldDef(m_keys[size_t(i)].field).name).toUpper();
+        leading << name;
+        needed << name;
+    }
+    // The range's keys lead, so that the count seeks to the range; the narrowest
+    // index of those that hold the filter's fields reads the fewest pages.
+    QString best;
+    int bestWidth = INT_MAX;
+    for (const IndexDef& ix : m_def->indexes) {
+        const QStringList keys = keyNames(ix);
+        if (keys.mid(0, nRange) != leading ||
+            !std::all_of(needed.cbegin(), needed.cend(), [&keys](const QString& n) { return keys.contains(n); }))
+            continue;
+        int width = 0;
+        for (const QString& k : keys) {
+            const int f = m_def->fieldIndex(k);
+            if (f < 0)
+                continue; // the row id
+            const FieldDef& def = m_def->fields[size_t(f)];
+            width += def.type == FieldType::Text ? std::max(def.width, 8) : def.type == FieldType::Logical ? 1 : 8;
+        }
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = QString::fromLatin1(ix.name);
+        }
+    }
+    return best;
+}
+
+qint64 Table::indexCount()
+{
+    if (!isOpen())
+        return -1;
+    const QString index = countIndex();
+    if (index.isEmpty())
+        return -1;
+    Binds binds;
+    const QByteArray where = baseConditions(&binds);
+    Statement* st = statement("SELECT count(*) FROM " + qualifiedTable() + " INDEXED BY " + quoteIdentifier(index) +
+                              (where.isEmpty() ? QByteArray() : " WHERE " + where));
+    if (!st)
+        return -1;
+    StatementRun run(*st);
+    int p = 1;
+    for (const auto& [type, value] : binds)
+        bindValue(*st, p++, type, value);
+    if (st->step() != SQLITE_ROW) {
+        failFromDb(QStringLiteral("Counting"));
+        return -1;
+    }
+    return st->int64(0);
 }
 
 QByteArray Table::source() const

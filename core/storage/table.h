@@ -130,6 +130,11 @@ public:
     // and testing every row: then counting and numbering the rows costs as little as
     // reading them. Counts the filter's rows again (up to a few thousand index entries).
     bool fewRows();
+    // Every row the range and filter let through, counted in one pass over the narrowest
+    // index that holds each field they test, without reading a row (a million index
+    // entries take a few dozen milliseconds). -1 when no index holds them all, or on a
+    // read error.
+    qint64 indexCount();
     // A stamp of the file's committed state: it differs from an earlier one once anyone,
     // this process included, has committed a change to the file.
     std::pair<qint64, qint64> changeStamp();
@@ -226,6 +231,8 @@ private:
     // then a field the filter holds to given values; one that holds every key of the order
     // and every field of the filter first. Empty when none does.
     QString filterIndex(bool* covered) const;
+    // The index for indexCount; empty when none serves.
+    QString countIndex() const;
     // The table, with the sort index named when the order's index must be walked.
     QByteArray source() const;
     // A key column as ORDER BY and keyset conditions name it: behind a unary "+" when

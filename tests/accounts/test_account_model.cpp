@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QLocale>
+#include <QSignalSpy>
 
 using namespace qvr;
 using namespace qvr::test;
@@ -67,19 +68,24 @@ TEST_F(AccountModelFixture, PagesAndRowNumbersFollowTheIndexOrder)
     addAccounts(rows);
     addAccounts({account(QStringLiteral("OTHER"), {{QStringLiteral("ACTGRPORD"), 8.0}})});
 
-    // A filter that lets few rows through is counted at once through its own index.
+    // Rows are counted at once through an index that holds every field the view tests (or,
+    // when they are few, through the filter's own index); a filter on a field that no index
+    // holds is counted by the idle walk.
+    const Filter unindexed = Filter::where(QStringLiteral("PATADDRESS"), Filter::Op::NotEqual, QStringLiteral("x"));
     const struct {
         const char* index;
         Filter filter;
         int expected;
         bool countedAtOnce;
+        bool lastRowsWait; // the rows are many and found by walking the order's index
     } cases[] = {
-        {"ORDACTNUMBER", Filter(), n, false},
-        {"ORDPATNAME", Filter(), n, false},
-        {"ORDSTATTYPE", Filter::equal(QStringLiteral("ACTIVE"), true), n - (n + 2) / 3, false},
-        {"ORDTOTALCHGS", Filter(), n, false},
-        {"ORDPATNAME", Filter::equal(QStringLiteral("USER"), QStringLiteral("U1")), n - (n + 1) / 3, true},
-        {"ORDTOTALCHGS", Filter::equal(QStringLiteral("STATTYPE"), 2), n / 4, true},
+        {"ORDACTNUMBER", Filter(), n, true, true},
+        {"ORDPATNAME", Filter(), n, true, true},
+        {"ORDSTATTYPE", Filter::equal(QStringLiteral("ACTIVE"), true), n - (n + 2) / 3, true, true},
+        {"ORDTOTALCHGS", Filter(), n, true, true},
+        {"ORDPATNAME", Filter::equal(QStringLiteral("USER"), QStringLiteral("U1")), n - (n + 1) / 3, true, false},
+        {"ORDTOTALCHGS", Filter::equal(QStringLiteral("STATTYPE"), 2), n / 4, true, false},
+        {"ORDPATNAME", unindexed, n, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -93,11 +99,24 @@ TEST_F(AccountModelFixture, PagesAndRowNumbersFollowTheIndexOrder)
         AccountLookups lookups(data.connection());
         AccountGridModel model(accounts, lookups);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setCountReach(1000);
         model.reload();
         EXPECT_EQ(model.rowCount(), c.countedAtOnce ? c.expected : AccountGridModel::kPageRows)
             << "the first page shows before any count";
         EXPECT_FALSE(model.isCountComplete());
+        // A drag to the end before the checkpoints got there: the last rows wait for the
+        // count (unless the filter's index found the rows) and are repainted when it comes.
+        QSignalSpy repainted(&model, &AccountGridModel::dataChanged);
+        const qint64 early = model.rowIdAt(model.rowCount() - 1);
         ASSERT_TRUE(waitFor([&] { return model.isCountComplete(); }));
+        EXPECT_EQ(early == 0, c.lastRowsWait);
+        if (early == 0) {
+            EXPECT_TRUE(std::any_of(repainted.cbegin(), repainted.cend(), [&](const QList<QVariant>& args) {
+                return args[0].toModelIndex().row() <= c.expected - 1 && args[1].toModelIndex().row() >= c.expected - 1;
+            }));
+        } else if (c.countedAtOnce) {
+            EXPECT_EQ(early, walk.back());
+        }
         ASSERT_EQ(model.rowCount(), c.expected);
 
         // Out of order, as a scroll bar drag would ask, then straight through.
@@ -198,7 +217,7 @@ TEST_F(AccountModelFixture, JumpAheadOfTheCountIsNumberedLater)
     ASSERT_TRUE(accounts.findNearest({kGroup, QStringLiteral("A08990")}));
     const int last = model.positionOf(AccountGridModel::currentRow(accounts));
     EXPECT_EQ(number(last), QStringLiteral("A08990"));
-    EXPECT_EQ(model.rowCount(), last + 10) << "the rows after the target are counted with it";
+    EXPECT_EQ(model.rowCount(), 9000) << "an index counted every row at once";
     model.finishCount();
     EXPECT_EQ(model.rowCount(), 9000);
     EXPECT_EQ(number(8990), QStringLiteral("A08990"));

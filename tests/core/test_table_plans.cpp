@@ -118,6 +118,7 @@ TEST_F(TablePlans, EveryWayToTheRowsAgreesWithTheUnfilteredOrder)
             EXPECT_EQ(walked, ids(want));
             EXPECT_EQ(back, ids(want));
             EXPECT_EQ(t.countRows(nullptr, nullptr, kRows), qint64(want.size()));
+            EXPECT_EQ(t.indexCount(), qint64(want.size()));
 
             if (want.size() < 12)
                 continue;
@@ -140,5 +141,22 @@ TEST_F(TablePlans, EveryWayToTheRowsAgreesWithTheUnfilteredOrder)
             });
             EXPECT_EQ(t.rowId(), first->rowId);
         }
+    }
+}
+
+TEST_F(TablePlans, IndexCountNeedsAnIndexHoldingEveryTestedField)
+{
+    Table t(&data.connection());
+    t.setIndexName(QStringLiteral("ORDPATNAME"));
+    ASSERT_TRUE(OpenGroupTable(t, GroupTable::Accounts, 1));
+    const qint64 all = t.countRows(nullptr, nullptr, kRows);
+    ASSERT_GT(all, 0);
+    EXPECT_EQ(t.indexCount(), all);
+    // No index holds the address, nor a clerk's accounts together with their state.
+    for (const Filter& f : {Filter::where(QStringLiteral("PATADDRESS"), Filter::Op::NotEmpty),
+                            Filter::equal(QStringLiteral("USER"), QStringLiteral("A01")) &&
+                                Filter::equal(QStringLiteral("ACTIVE"), true)}) {
+        ASSERT_TRUE(t.setFilter(f));
+        EXPECT_EQ(t.indexCount(), -1);
     }
 }

@@ -251,6 +251,34 @@ TEST_F(CenterFixture, TypeAheadBeforeTheCountKeepsTheAccountInSight)
     EXPECT_TRUE(shown());
 }
 
+// The scroll bar holds every row at once; the last rows, far past the counted ones, show
+// when the count reaches them, and the one chosen meanwhile then becomes the account.
+TEST_F(CenterFixture, RowChosenAheadOfTheCountBecomesCurrentWhenItShows)
+{
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 6000; ++i)
+        rows << QVariantMap{{QStringLiteral("ACTNUMBER"), QString::number(10000 + i)}};
+    addAccounts(rows);
+    window = new TFrmPatientCenter(data.connection(), QStringLiteral("Working"), kGroup);
+    window->resize(1000, 700);
+    window->show();
+    AccountGridModel* model = window->accountModel();
+    ASSERT_FALSE(model->isCountComplete());
+    EXPECT_EQ(model->rowCount(), 6000);
+    model->setCountReach(500);
+
+    grid()->setFocus();
+    QTest::keyClick(grid(), Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(grid()->currentIndex().row(), 5999);
+    EXPECT_EQ(model->rowIdAt(5999), 0) << "read only when the count gets there";
+    EXPECT_NE(currentNumber(), QStringLiteral("15999"));
+
+    ASSERT_TRUE(waitFor([&] { return model->isCountComplete(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid()->currentIndex().row(), 5999);
+    EXPECT_EQ(currentNumber(), QStringLiteral("15999"));
+}
+
 TEST_F(CenterFixture, RecordViewedOncePerNewlyViewedAccount)
 {
     seedAccounts();
