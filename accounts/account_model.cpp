@@ -90,8 +90,13 @@ void AccountGridModel::reload()
         m_checkpoints.push_back(first.front());
         m_counted = m_known = qint64(first.size());
         m_complete = first.size() < size_t(kPageRows);
-        if (!m_complete)
+        // Few rows are counted with the first page; many in the first idle slice, so that
+        // the page shows before the count.
+        m_countAhead = !m_complete;
+        if (m_countAhead && m_few) {
             countAtOnce();
+            m_known = m_counted;
+        }
         m_lru.push_front(0);
         m_pages.emplace(0, Page{std::move(first), m_lru.begin()});
     }
@@ -102,12 +107,12 @@ void AccountGridModel::reload()
 
 void AccountGridModel::countAtOnce()
 {
+    m_countAhead = false;
     // Few rows are counted through the filter's index in a moment, and many through an
     // index that holds every field the range and filter test: the scroll bar takes its
     // full length at once, and only the checkpoints follow in idle slices.
     const qint64 total = m_few ? m_table.countRows(nullptr, nullptr, INT_MAX) : m_table.indexCount();
-    if (total > m_known)
-        m_counted = m_known = total;
+    m_counted = std::max(m_counted, total);
 }
 
 void AccountGridModel::dropPages()
@@ -170,8 +175,11 @@ void AccountGridModel::countSlice()
     // Short slices keep the window answering keys and paints while a long list is counted.
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 8 && countStep()) {
-    }
+    if (m_countAhead)
+        countAtOnce(); // a slice of its own: a long list takes a few dozen milliseconds
+    else
+        while (clock.elapsed() < 8 && countStep()) {
+        }
     settleAnchor();
     publishCount(m_counted);
     showWaitingPages();
@@ -186,6 +194,7 @@ void AccountGridModel::finishCount()
     if (m_complete)
         return;
     m_countTimer.stop();
+    m_countAhead = false;
     while (countStep()) {
     }
     settleAnchor();

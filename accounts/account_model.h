@@ -126,6 +126,7 @@ private:
     qint64 m_known = 0;    // rows shown; the exact count once m_complete
     qint64 m_counted = 0;  // rows known to exist
     bool m_complete = true;
+    bool m_countAhead = false; // the first idle slice counts the rows through an index
     bool m_few = false;              // the table finds the rows through its filter's index: any page reads fast
     mutable std::set<int> m_waiting; // pages asked for ahead of the count, shown blank
     QTimer m_countTimer;

@@ -222,7 +222,7 @@ void measureView(Connection& conn, ViewFigures* f)
     while (!model->isCountComplete())
         QCoreApplication::processEvents();
     QObject::disconnect(growth);
-    f->fullLength.push_back(lastGrowth);
+    f->fullLength.push_back(lastGrowth - f->firstPage.back());
     f->count.push_back(t.nsecsElapsed() / 1e6);
     f->rows = model->rowCount();
     grid->setFocus();
@@ -316,7 +316,7 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents();
             QObject::disconnect(growth);
             if (figure == &openCold) {
-                fullBar.push_back(lastGrowth);
+                fullBar.push_back(lastGrowth - figure->back());
                 counted.push_back(walk.nsecsElapsed() / 1e6);
             }
             if (figure == &openWarm && run == runs - 1) {
@@ -436,10 +436,11 @@ int main(int argc, char** argv)
     std::printf("  view \"Active Accounts\"                              %8.2f\n", median(active));
     std::printf("  activation, nothing changed (name order, near end)  %8.2f\n", median(activation));
     std::printf("  activation after another workstation added a row   %8.2f\n", median(activationChanged));
-    std::printf("  open until the scroll bar has its full length       %8.2f\n", median(fullBar));
+    std::printf("  count for the scroll bar, after the first page       %8.2f\n", median(fullBar));
     std::printf("  idle walk of the checkpoints (in slices)            %8.2f\n", median(counted));
-    std::printf("views in name order (median ms): first page, page down, type-ahead jump, scroll bar at full length,\n"
-                "checkpoints done (idle); the slowest of the other sort orders until its scroll bar has full length,\n"
+    std::printf("views in name order (median ms): first page, page down, type-ahead jump, count for the scroll bar (from\n"
+                "the first page to full length), "
+                "checkpoints done (idle, from opening); the slowest of the other sort orders until its scroll bar has full length,\n"
                 "and until its checkpoints are done\n");
     for (const Selective& v : views) {
         std::printf("  %-44s %7d rows %8.2f %8.2f %8.2f %8.2f %8.2f   %8.2f %8.2f\n", v.label, v.figures.rows,

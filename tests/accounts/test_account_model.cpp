@@ -68,24 +68,24 @@ TEST_F(AccountModelFixture, PagesAndRowNumbersFollowTheIndexOrder)
     addAccounts(rows);
     addAccounts({account(QStringLiteral("OTHER"), {{QStringLiteral("ACTGRPORD"), 8.0}})});
 
-    // Rows are counted at once through an index that holds every field the view tests (or,
-    // when they are few, through the filter's own index); a filter on a field that no index
-    // holds is counted by the idle walk.
+    // Few rows are counted with the first page through the filter's own index; many through
+    // an index that holds every field the view tests, in the first idle moment, before the
+    // checkpoints are walked; a filter on a field that no index holds only by the walk.
+    enum Count { WithFirstPage, AheadOfWalk, ByWalk };
     const Filter unindexed = Filter::where(QStringLiteral("PATADDRESS"), Filter::Op::NotEqual, QStringLiteral("x"));
     const struct {
         const char* index;
         Filter filter;
         int expected;
-        bool countedAtOnce;
-        bool lastRowsWait; // the rows are many and found by walking the order's index
+        Count count;
     } cases[] = {
-        {"ORDACTNUMBER", Filter(), n, true, true},
-        {"ORDPATNAME", Filter(), n, true, true},
-        {"ORDSTATTYPE", Filter::equal(QStringLiteral("ACTIVE"), true), n - (n + 2) / 3, true, true},
-        {"ORDTOTALCHGS", Filter(), n, true, true},
-        {"ORDPATNAME", Filter::equal(QStringLiteral("USER"), QStringLiteral("U1")), n - (n + 1) / 3, true, false},
-        {"ORDTOTALCHGS", Filter::equal(QStringLiteral("STATTYPE"), 2), n / 4, true, false},
-        {"ORDPATNAME", unindexed, n, false, false},
+        {"ORDACTNUMBER", Filter(), n, AheadOfWalk},
+        {"ORDPATNAME", Filter(), n, AheadOfWalk},
+        {"ORDSTATTYPE", Filter::equal(QStringLiteral("ACTIVE"), true), n - (n + 2) / 3, AheadOfWalk},
+        {"ORDTOTALCHGS", Filter(), n, AheadOfWalk},
+        {"ORDPATNAME", Filter::equal(QStringLiteral("USER"), QStringLiteral("U1")), n - (n + 1) / 3, WithFirstPage},
+        {"ORDTOTALCHGS", Filter::equal(QStringLiteral("STATTYPE"), 2), n / 4, WithFirstPage},
+        {"ORDPATNAME", unindexed, n, ByWalk},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -101,20 +101,24 @@ TEST_F(AccountModelFixture, PagesAndRowNumbersFollowTheIndexOrder)
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
         model.setCountReach(1000);
         model.reload();
-        EXPECT_EQ(model.rowCount(), c.countedAtOnce ? c.expected : AccountGridModel::kPageRows)
-            << "the first page shows before any count";
+        EXPECT_EQ(model.rowCount(), c.count == WithFirstPage ? c.expected : AccountGridModel::kPageRows)
+            << "the first page shows before any longer count";
         EXPECT_FALSE(model.isCountComplete());
+        // One idle turn at a time: the index's count comes in the first.
+        for (int turn = 0; turn < 1000 && model.rowCount() != c.expected && !model.isCountComplete(); ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(model.isCountComplete(), c.count == ByWalk);
         // A drag to the end before the checkpoints got there: the last rows wait for the
-        // count (unless the filter's index found the rows) and are repainted when it comes.
+        // walk (unless the filter's index found the rows) and are repainted when it comes.
         QSignalSpy repainted(&model, &AccountGridModel::dataChanged);
         const qint64 early = model.rowIdAt(model.rowCount() - 1);
         ASSERT_TRUE(waitFor([&] { return model.isCountComplete(); }));
-        EXPECT_EQ(early == 0, c.lastRowsWait);
+        EXPECT_EQ(early == 0, c.count == AheadOfWalk);
         if (early == 0) {
             EXPECT_TRUE(std::any_of(repainted.cbegin(), repainted.cend(), [&](const QList<QVariant>& args) {
                 return args[0].toModelIndex().row() <= c.expected - 1 && args[1].toModelIndex().row() >= c.expected - 1;
             }));
-        } else if (c.countedAtOnce) {
+        } else {
             EXPECT_EQ(early, walk.back());
         }
         ASSERT_EQ(model.rowCount(), c.expected);
@@ -217,7 +221,7 @@ TEST_F(AccountModelFixture, JumpAheadOfTheCountIsNumberedLater)
     ASSERT_TRUE(accounts.findNearest({kGroup, QStringLiteral("A08990")}));
     const int last = model.positionOf(AccountGridModel::currentRow(accounts));
     EXPECT_EQ(number(last), QStringLiteral("A08990"));
-    EXPECT_EQ(model.rowCount(), 9000) << "an index counted every row at once";
+    EXPECT_EQ(model.rowCount(), last + 10) << "the rows after the target are counted with it";
     model.finishCount();
     EXPECT_EQ(model.rowCount(), 9000);
     EXPECT_EQ(number(8990), QStringLiteral("A08990"));

@@ -263,9 +263,10 @@ TEST_F(CenterFixture, RowChosenAheadOfTheCountBecomesCurrentWhenItShows)
     window->resize(1000, 700);
     window->show();
     AccountGridModel* model = window->accountModel();
-    ASSERT_FALSE(model->isCountComplete());
-    EXPECT_EQ(model->rowCount(), 6000);
     model->setCountReach(500);
+    while (model->rowCount() < 6000 && !model->isCountComplete())
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(model->isCountComplete()) << "the scroll bar has its length before the rows are walked";
 
     grid()->setFocus();
     QTest::keyClick(grid(), Qt::Key_End, Qt::ControlModifier);
