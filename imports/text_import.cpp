@@ -18,8 +18,7 @@ namespace qvr {
 
 namespace {
 
-constexpr int kGroupLines = 500;
-constexpr int kGroupMs = 500;
+constexpr int kGroupMs = 2000;
 constexpr int kProgressMs = 40;
 constexpr int kKeptLineNumbers = 20;
 
@@ -93,7 +92,8 @@ private:
     bool openTables();
     void resolveColumns();
     bool ensureTransaction();
-    bool commitGroup();
+    // Commits the open group; with goOn the next group begins on the same handles.
+    bool commitGroup(bool goOn = false);
     void splitLine(const QString& line);
     // The line's account number, trimmed; empty when the line gives none.
     QString accountNumber() const;
@@ -222,11 +222,11 @@ bool TextImporter::ensureTransaction()
     return true;
 }
 
-bool TextImporter::commitGroup()
+bool TextImporter::commitGroup(bool goOn)
 {
     if (!m_tx)
         return true;
-    const bool ok = m_tx->commit();
+    const bool ok = goOn ? m_tx->commitAndContinue() : m_tx->commit();
     if (!ok) {
         m_result.error =
             QStringLiteral("The last %1 lines read could not be saved: %2").arg(m_groupLines).arg(m_tx->error());
@@ -238,7 +238,12 @@ bool TextImporter::commitGroup()
     }
     m_pendingAdded = m_pendingOverwritten = m_pendingPayers = 0;
     m_pendingKnownPayers.clear();
-    m_tx.reset();
+    if (m_tx->isActive()) {
+        m_groupLines = 0;
+        m_groupClock.start();
+    } else {
+        m_tx.reset(); // the next line begins again, or reports why it cannot
+    }
     return ok;
 }
 
@@ -568,7 +573,8 @@ TextImportResult TextImporter::run(const QString& fileName)
             importAccountLine(lineNumber);
         if (!m_result.error.isEmpty())
             break;
-        if (m_tx && (m_groupLines >= kGroupLines || m_groupClock.elapsed() >= kGroupMs) && !commitGroup())
+        if (m_tx && (m_groupLines >= m_hooks.groupLines || m_groupClock.elapsed() >= kGroupMs) &&
+            !commitGroup(true))
             break;
     }
     if (reader.readFailed() && m_result.error.isEmpty())

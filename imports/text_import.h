@@ -48,6 +48,11 @@ struct TextImportHooks {
     std::function<void(qint64 line, qint64 lineCount)> progress;
     // Checked before each line: when set, the import stops and keeps what it saved.
     const bool* cancel = nullptr;
+    // Lines are committed in groups of this many, or of what two seconds read: groups
+    // that large cost a tenth of groups of a few hundred (every commit writes each index
+    // page it touched to the journal and the file), and other workstations still see the
+    // new rows within moments and get the write lock between groups.
+    int groupLines = 20000;
 };
 
 // Imports a delimited or fixed-width text file into an account group as the set
@@ -55,7 +60,7 @@ struct TextImportHooks {
 // payer ID not yet known) per line, new or overwriting an existing account of the same
 // number as the set's Overwrite rule says (3 asks through the message service); for note
 // sets a note per line, always added. Each line is saved all-or-nothing; lines are
-// committed in groups (every 500 lines or half a second) so other workstations see them
+// committed in groups (see TextImportHooks::groupLines) so other workstations see them
 // soon. The caller checks the required field and shows `error` when it is set.
 TextImportResult RunTextImport(Connection& connection, const ConfigSet& set, const QString& fileName, double groupNo,
                                const TextImportHooks& hooks = {});

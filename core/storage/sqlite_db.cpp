@@ -64,8 +64,10 @@ std::shared_ptr<SqliteDb> SqliteDb::open(const QString& path, Mode mode, QString
     // Rollback journal (the default) because data folders live on file shares where WAL
     // is unsafe; a full sync after every commit so other workstations see each post.
     // 16 MB of page cache: index maintenance on the account table's many indexes
-    // otherwise rereads pages from disk on every insert.
-    if (!db->exec("PRAGMA synchronous=FULL; PRAGMA cache_size=-16384", error))
+    // otherwise rereads pages from disk on every insert. Savepoint journals in memory:
+    // each row of a long loop is a savepoint, and a journal file took a write per page
+    // it changed (some sixty for an account with its indexes).
+    if (!db->exec("PRAGMA synchronous=FULL; PRAGMA cache_size=-16384; PRAGMA temp_store=MEMORY", error))
         return failed();
     if (mode == Mode::Exclusive) {
         // The lock is taken at once and kept until the handle closes.

@@ -1352,6 +1352,33 @@ void Table::cancel()
     Q_EMIT afterCancel();
 }
 
+QByteArray Table::insertSql()
+{
+    // Built once per table, file schema and set of numbers to assign: a long import posts
+    // thousands of rows, and the text of a hundred quoted columns cost more than the insert.
+    QByteArray key = qualifiedTable() + ':';
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (fieldDef(i).type == FieldType::AutoInc)
+            key += m_dirty[size_t(i)] ? '1' : '0';
+    }
+    if (key == m_insertKey)
+        return m_insertSql;
+    QByteArray cols;
+    QByteArray vals;
+    for (int i = 0; i < fieldCount(); ++i) {
+        const FieldDef& f = fieldDef(i);
+        cols += (i ? ", " : "") + quoteIdentifier(f.name);
+        if (f.type == FieldType::AutoInc && !m_dirty[size_t(i)])
+            vals += QByteArray(i ? ", " : "") + "(SELECT COALESCE(MAX(" + quoteIdentifier(f.name) + "), 0) + 1 FROM "
+                    + qualifiedTable() + ")";
+        else
+            vals += i ? ", ?" : "?";
+    }
+    m_insertKey = key;
+    m_insertSql = "INSERT INTO " + qualifiedTable() + " (" + cols + ") VALUES (" + vals + ")";
+    return m_insertSql;
+}
+
 bool Table::post()
 {
     if (m_state != State::Edit && m_state != State::Insert)
@@ -1361,21 +1388,12 @@ bool Table::post()
     Row posted;
     posted.values = m_edit;
     if (m_state == State::Insert || (m_state == State::Edit && m_conflictSeen && m_row.rowId == 0)) {
-        QByteArray cols;
-        QByteArray vals;
         Binds binds;
         for (int i = 0; i < n; ++i) {
-            const FieldDef& f = fieldDef(i);
-            cols += (i ? ", " : "") + quoteIdentifier(f.name);
-            if (f.type == FieldType::AutoInc && !m_dirty[size_t(i)]) {
-                vals += QByteArray(i ? ", " : "") + "(SELECT COALESCE(MAX(" + quoteIdentifier(f.name) + "), 0) + 1 FROM "
-                        + qualifiedTable() + ")";
-            } else {
-                vals += i ? ", ?" : "?";
-                binds.append({f.type, m_edit[i]});
-            }
+            if (fieldDef(i).type != FieldType::AutoInc || m_dirty[size_t(i)])
+                binds.append({fieldDef(i).type, m_edit[i]});
         }
-        Statement* st = statement("INSERT INTO " + qualifiedTable() + " (" + cols + ") VALUES (" + vals + ")");
+        Statement* st = statement(insertSql());
         if (!st)
             return false;
         {

@@ -231,6 +231,10 @@ private:
     // then a field the filter holds to given values; one that holds every key of the order
     // and every field of the filter first. Empty when none does.
     QString filterIndex(bool* covered) const;
+    // The INSERT of a new row (cached while the schema and the numbers to assign stay).
+    QByteArray insertSql();
+    QByteArray m_insertKey;
+    QByteArray m_insertSql;
     // The index for indexCount; empty when none serves.
     QString countIndex() const;
     // The table, with the sort index named when the order's index must be walked.

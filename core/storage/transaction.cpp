@@ -117,6 +117,23 @@ bool Transaction::commit()
     return true;
 }
 
+bool Transaction::commitAndContinue()
+{
+    if (!m_active || m_inUnit)
+        return false;
+    if (!m_host->exec("COMMIT", &m_error)) {
+        rollback();
+        return false;
+    }
+    // Between the two, other workstations waiting for the write locks get their turn.
+    if (!m_host->exec("BEGIN IMMEDIATE", &m_error)) {
+        m_error = QStringLiteral("The data files are in use by another workstation. Please try again in a moment.");
+        m_active = false;
+        restore();
+    }
+    return true;
+}
+
 void Transaction::rollback()
 {
     if (!m_active)
@@ -181,17 +198,12 @@ bool BatchTransaction::step()
         return false;
     if (++m_rows < m_maxRows && m_clock.elapsed() < m_maxMs)
         return true;
-    if (!m_tx->commit()) {
+    if (!m_tx->commitAndContinue() || !m_tx->isActive()) {
         m_error = m_tx->error();
         return false;
     }
     m_rows = 0;
     m_clock.restart();
-    m_tx = std::make_unique<Transaction>(m_tables);
-    if (!m_tx->isActive()) {
-        m_error = m_tx->error();
-        return false;
-    }
     return true;
 }
 

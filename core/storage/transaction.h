@@ -26,6 +26,12 @@ public:
     const QString& error() const { return m_error; }
     bool commit();
     void rollback();
+    // Commits what was done so far and begins the next transaction on the same handles, so
+    // that a long loop committing in groups keeps its page cache and prepared statements
+    // (a fresh handle per group reads every index page again). True when the commit
+    // succeeded; isActive() then tells whether the next transaction could begin (when it
+    // could not, error() says why and the tables are back on their own handles).
+    bool commitAndContinue();
 
     // One unit of work inside the transaction (an SQLite savepoint), for loops that keep
     // each row's changes all-or-nothing while committing rows in groups: undoing the unit

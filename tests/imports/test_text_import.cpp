@@ -339,6 +339,7 @@ TEST_F(TextImportTest, RowsAreCommittedInGroupsWhileImporting)
             "G" + QByteArray::number(i) + ",Name " + QByteArray::number(i) + ",P" + QByteArray::number(i % 7) + "\n";
     qint64 seenAtLastLine = -1;
     TextImportHooks hooks;
+    hooks.groupLines = 500;
     hooks.progress = [&](qint64 line, qint64 total) {
         if (line == total)
             seenAtLastLine = count("Accounts.ADT", "Accounts");
