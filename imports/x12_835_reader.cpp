@@ -569,7 +569,13 @@ Remit835File Remit835Reader::read(const QString& path)
 {
     if (!m_reader.open(path)) {
         m_file.error = kUnreadable835Text;
-        return m_file;
+        return std::move(m_file);
+    }
+    if (m_options.keepClaims) {
+        // The claims' segments are most of the file: one allocation, whose pages are only
+        // touched as they fill, instead of copying the arena at every growth.
+        m_file.raw.reserve(qsizetype(m_reader.size()));
+        m_file.claims.reserve(size_t(m_reader.size() / 256));
     }
     QElapsedTimer progressClock;
     progressClock.start();
@@ -581,11 +587,11 @@ Remit835File Remit835Reader::read(const QString& path)
         if (step == SegmentReader::Step::Invalid) {
             m_file = Remit835File();
             m_file.error = kInvalid835Text;
-            return m_file;
+            return std::move(m_file);
         }
         if (step == SegmentReader::Step::ReadError) {
             m_file.error = kUnreadable835Text;
-            return m_file;
+            return std::move(m_file);
         }
         if (step == SegmentReader::Step::End)
             break;
@@ -596,7 +602,7 @@ Remit835File Remit835Reader::read(const QString& path)
                 if (!versionChecked) {
                     m_file = Remit835File();
                     m_file.error = kInvalid835Text;
-                    return m_file;
+                    return std::move(m_file);
                 }
                 m_file.warnings.append(
                     QStringLiteral("An interchange of version %1 was read as 004010/005010.").arg(elText(12)));
@@ -665,7 +671,7 @@ Remit835File Remit835Reader::read(const QString& path)
             }
         }
     }
-    return m_file;
+    return std::move(m_file);
 }
 
 } // namespace

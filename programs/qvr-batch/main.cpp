@@ -8,6 +8,7 @@
 #include "core/storage/table_files.h"
 #include "imports/config_set.h"
 #include "imports/text_import.h"
+#include "imports/x12_835.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace qvr;
 
@@ -247,6 +249,59 @@ int ImportTextCommand(const QStringList& args)
     return 0;
 }
 
+// A CSV value: quoted when it holds a comma, a quote or a line break.
+QString csvValue(const QString& value)
+{
+    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
+        return value;
+    QString v = value;
+    v.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + v + u'"';
+}
+
+// Why a file cannot be read as an 835, fit for the command line (the reader's own texts
+// speak to the wizard's user).
+QString Remit835FileError(const QString& fileName, const QString& readerError)
+{
+    if (readerError == kInvalid835Text)
+        return QStringLiteral("%1 is not an 835 transaction file (it holds no ISA segment of version 004010 or "
+                              "005010).")
+            .arg(QDir::toNativeSeparators(fileName));
+    return QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(fileName));
+}
+
+int Parse835Command(const QStringList& args)
+{
+    if (args.size() != 1 || args.constFirst().startsWith(u'-'))
+        return fail(QStringLiteral("usage: qvr-batch parse-835 FILE"), kExitUsage);
+    const QString fileName = args.constFirst();
+    if (!QFileInfo(fileName).isFile())
+        return fail(QStringLiteral("%1 does not exist.").arg(QDir::toNativeSeparators(fileName)));
+    // Claims are written as they are read, so memory stays flat however large the file.
+    bool headerWritten = false;
+    const auto header = [&] {
+        if (!std::exchange(headerWritten, true))
+            out() << "Claim Number,Status,Charges,Paid,Patient,Service Lines\n";
+    };
+    Remit835ReadOptions options;
+    options.keepClaims = false;
+    options.sink = [&](const Remit835Claim& c, const QByteArray&) {
+        header();
+        out() << csvValue(c.CLP01) << ',' << csvValue(c.CLP02) << ',' << csvValue(c.CLP03) << ',' << csvValue(c.CLP04)
+              << ',' << csvValue(c.PATIENTNAME) << ',' << c.serviceCount << '\n';
+    };
+    const Remit835File file = ReadRemit835(fileName, options);
+    if (!file.error.isEmpty()) {
+        out().flush();
+        return fail(Remit835FileError(fileName, file.error));
+    }
+    header();
+    out().flush();
+    for (const QString& w : file.warnings)
+        err() << "qvr-batch: warning: " << QDir::toNativeSeparators(fileName) << ": " << w << Qt::endl;
+    return 0;
+}
+
 const QList<Command>& Commands()
 {
     static const QList<Command> commands = {
@@ -256,6 +311,11 @@ const QList<Command>& Commands()
          "keeps them. A new FOLDER is made from StartFiles/. Prints the lines read, added, overwritten and skipped "
          "and the values that could not be read. Example sets are in examples/ beside this program.",
          ImportTextCommand},
+        {"parse-835", "FILE",
+         "Reads an 835 remittance file and prints its claims as CSV with one header line: claim number, status "
+         "code (CLP02), charges, paid, patient and the number of service lines. Touches no data folder. Problems "
+         "that did not stop the read (a file cut short) are reported on stderr.",
+         Parse835Command},
     };
     return commands;
 }
