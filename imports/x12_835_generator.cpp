@@ -42,9 +42,10 @@ public:
             const QByteArray st = QByteArray::number(transactions).rightJustified(4, '0');
             segment("ST*835*" + st + "*005010X221A1");
             segment("BPR*I*125000*C*ACH*CCP*01*999999999*DA*123456*1512345678**01*999988880*DA*98765*20260310");
-            segment("TRN*1*CHK" + st + "*1512345678");
+            const QByteArray plan = QByteArray::number(transactions % 3 + 1);
+            segment("TRN*1*CHK" + st + "*151234567" + plan);
             segment("DTM*405*20260310");
-            segment("N1*PR*MERIDALE HEALTH PLAN " + QByteArray::number(transactions % 3 + 1));
+            segment("N1*PR*MERIDALE HEALTH PLAN " + plan);
             segment("N3*400 CANTERLY WAY*SUITE 12");
             segment("N4*FALLOW CREEK*TX*75001");
             segment("PER*CX*CLAIMS DESK*TE*8005550100");
