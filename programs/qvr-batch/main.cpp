@@ -2,6 +2,7 @@
 // the like). Every question an engine asks is answered here, never waited on.
 #include "admin/session_user.h"
 #include "admin/sign_in.h"
+#include "core/helpers/date_helpers.h"
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
 #include "core/storage/connection.h"
@@ -9,6 +10,7 @@
 #include "imports/config_set.h"
 #include "imports/text_import.h"
 #include "imports/x12_835.h"
+#include "imports/x12_835_import.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -302,6 +304,96 @@ int Parse835Command(const QStringList& args)
     return 0;
 }
 
+int Import835Command(const QStringList& args)
+{
+    std::unique_ptr<QCommandLineParser> parser(newParser(QStringLiteral("import-835")));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("folder"));
+    const QCommandLineOption group(QStringLiteral("group"), QStringLiteral("Account group."), QStringLiteral("name"));
+    const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("Import every claim."));
+    const QCommandLineOption unpaid(QStringLiteral("unpaid"),
+                                    QStringLiteral("Import the claims not paid in full (the default)."));
+    parser->addOptions({data, group, all, unpaid});
+    parser->addPositionalArgument(QStringLiteral("file"), QStringLiteral("The 835 files to import."));
+    const QString usage =
+        QStringLiteral("usage: qvr-batch import-835 --data FOLDER --group NAME [--all|--unpaid] FILE...");
+    if (!parser->parse(QStringList{QStringLiteral("import-835")} + args))
+        return fail(parser->errorText() + QStringLiteral(" (see qvr-batch --help)"), kExitUsage);
+    if (!parser->isSet(data) || !parser->isSet(group) || parser->positionalArguments().isEmpty() ||
+        (parser->isSet(all) && parser->isSet(unpaid)))
+        return fail(usage, kExitUsage);
+
+    UnattendedMessages messages;
+    Connection connection;
+    QString errorText;
+    if (!OpenDataFolder(parser->value(data), &connection, &errorText))
+        return fail(errorText);
+    if (!SignInBatchUser(connection, &errorText))
+        return fail(errorText);
+    const QString groupName = parser->value(group).trimmed();
+    double groupNo = 0;
+    {
+        Table groups(&connection);
+        groups.setIndexName(QStringLiteral("ACTGRPNAME"));
+        if (!OpenAccountGroups(groups))
+            return fail(QStringLiteral("The account groups of %1 cannot be opened.")
+                            .arg(QDir::toNativeSeparators(connection.dataFolder())));
+        if (groupName.isEmpty() || !groups.findKey({groupName}))
+            return fail(QStringLiteral("There is no Account Group \"%1\" in %2.")
+                            .arg(groupName, QDir::toNativeSeparators(connection.dataFolder())));
+        groupNo = groups["ACTGRPORD"].asFloat();
+    }
+
+    int failures = 0;
+    for (const QString& fileName : parser->positionalArguments()) {
+        const QString shown = QDir::toNativeSeparators(fileName);
+        if (!QFileInfo(fileName).isFile()) {
+            ++failures;
+            err() << "qvr-batch: " << shown << " does not exist." << Qt::endl;
+            continue;
+        }
+        QDate before;
+        errorText.clear();
+        if (FindEarlierRemit835Import(connection, fileName, &before, &errorText)) {
+            // A folder that a scheduled job reads again and again: what was imported stays so.
+            out() << shown << ": a file of this name was imported on " << DisplayDate(before) << "; not imported again."
+                  << Qt::endl;
+            continue;
+        }
+        if (!errorText.isEmpty())
+            return fail(errorText);
+        const Remit835File file = ReadRemit835(fileName);
+        if (!file.error.isEmpty()) {
+            ++failures;
+            err() << "qvr-batch: " << Remit835FileError(fileName, file.error) << Qt::endl;
+            continue;
+        }
+        for (const QString& w : file.warnings)
+            err() << "qvr-batch: warning: " << shown << ": " << w << Qt::endl;
+        const std::vector<bool> ticks =
+            parser->isSet(all) ? std::vector<bool>(file.claims.size(), true) : DefaultRemit835Ticks(file);
+        const Remit835ImportResult r = ImportRemit835(connection, file, ticks, groupNo, SessionUser.UserNo, fileName);
+        out() << shown
+              << QStringLiteral(": %1 claims read, %2 imported, %3 modified, %4 skipped")
+                     .arg(r.claimsRead)
+                     .arg(r.imported)
+                     .arg(r.modified)
+                     .arg(r.skipped);
+        if (r.failed > 0)
+            out() << QStringLiteral(", %1 failed").arg(r.failed);
+        out() << ", payer " << (file.payerNames().isEmpty() ? QStringLiteral("(none named)") : file.payerNames())
+              << Qt::endl;
+        if (!r.error.isEmpty()) {
+            ++failures;
+            err() << "qvr-batch: " << shown << ": " << oneLine(r.error) << Qt::endl;
+        } else if (r.failed > 0) {
+            ++failures;
+            err() << "qvr-batch: " << shown << ": " << r.failed
+                  << " claims could not be saved and nothing of them was kept. " << oneLine(r.firstFailure) << Qt::endl;
+        }
+    }
+    return failures > 0 ? kExitFailed : 0;
+}
+
 const QList<Command>& Commands()
 {
     static const QList<Command> commands = {
@@ -316,6 +408,12 @@ const QList<Command>& Commands()
          "code (CLP02), charges, paid, patient and the number of service lines. Touches no data folder. Problems "
          "that did not stop the read (a file cut short) are reported on stderr.",
          Parse835Command},
+        {"import-835", "--data FOLDER --group NAME [--all|--unpaid] FILE...",
+         "Imports 835 remittance files into the account group NAME: the claims not paid in full (--unpaid, the "
+         "default) or every claim (--all). An account made by an earlier remittance for the same claim is updated. A "
+         "file whose name is already in the import log is not imported again. Prints one line per file: claims read, "
+         "imported, modified, skipped and the payer. Exits with 1 when any file could not be read or imported.",
+         Import835Command},
     };
     return commands;
 }
