@@ -52,6 +52,7 @@ struct Remit835File {
     QString error;
     // Problems that did not stop the read (a file cut short, cover text skipped).
     QStringList warnings;
+    bool cancelled = false; // the read stopped at the caller's request: the claims are those read so far
     std::vector<Remit835Transaction> transactions;
     std::vector<Remit835Claim> claims;
     // Provider-level adjustments (PLB), one log line each, for the import log.

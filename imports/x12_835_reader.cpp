@@ -581,8 +581,10 @@ Remit835File Remit835Reader::read(const QString& path)
     progressClock.start();
     bool versionChecked = false;
     for (;;) {
-        if (m_options.cancel && *m_options.cancel)
+        if (m_options.cancel && *m_options.cancel) {
+            m_file.cancelled = true;
             break;
+        }
         const SegmentReader::Step step = m_reader.next();
         if (step == SegmentReader::Step::Invalid) {
             m_file = Remit835File();
@@ -616,7 +618,7 @@ Remit835File Remit835Reader::read(const QString& path)
             progressClock.restart();
         }
     }
-    const bool cutShort = m_stOpen || m_gsOpen || m_reader.inInterchange();
+    const bool cutShort = !m_file.cancelled && (m_stOpen || m_gsOpen || m_reader.inInterchange());
     if (cutShort && m_inClaim)
         m_claim.SELECTED = false;
     if (cutShort && m_inClaim)

@@ -197,9 +197,21 @@ TEST_F(Remit835ReaderTest, LayoutsAndDelimitersReadAlike)
     };
     const Remit835File f = read(Remit835Sample(base), options);
     EXPECT_TRUE(f.claims.empty());
+    EXPECT_FALSE(f.cancelled);
     ASSERT_EQ(streamed.size(), 7);
     EXPECT_EQ(streamed[6], reference.claims[6].CLP01 + u'|' +
                                DecodeRemit835Claim(reference.claims[6], reference.raw, codes).CLAIMMEMO);
+}
+
+TEST_F(Remit835ReaderTest, CancelStopsTheRead)
+{
+    const bool cancel = true;
+    Remit835ReadOptions options;
+    options.cancel = &cancel;
+    const Remit835File f = read(envelope(claim("C1", "1", "10", "5")), options);
+    EXPECT_TRUE(f.cancelled);
+    EXPECT_TRUE(f.claims.empty());
+    EXPECT_TRUE(f.warnings.isEmpty());
 }
 
 TEST_F(Remit835ReaderTest, RefusedFiles)
