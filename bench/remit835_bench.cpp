@@ -104,13 +104,16 @@ double parse(const QString& path, bool keep, qint64* claims)
     return seconds;
 }
 
-qint64 peakInChild(const QString& path, bool keep)
+// One read in a fresh process (no heap pages left from an earlier read): its time and
+// its peak resident memory.
+std::pair<double, qint64> inChild(const QString& path, bool keep)
 {
     QProcess p;
     p.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--peak"), path, keep ? QStringLiteral("keep") : QString()});
     p.waitForFinished(-1);
-    return p.readAllStandardOutput().trimmed().toLongLong();
+    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
+    return {parts.value(0).toDouble(), parts.value(1).toLongLong()};
 }
 
 int parseFigures(const QString& work)
@@ -134,10 +137,15 @@ int parseFigures(const QString& work)
                 streaming / floor);
     std::printf("  ReadRemit835, kept claims  %8.3f s  %8.0f MiB/s  (%.1fx the floor)\n", keeping, mib / keeping,
                 keeping / floor);
-    std::printf("\npeak resident memory (VmHWM) of one read in a process of its own:\n");
-    std::printf("  streaming,    50 MiB file: %8lld kB\n", peakInChild(small, false));
-    std::printf("  streaming,   500 MiB file: %8lld kB\n", peakInChild(big, false));
-    std::printf("  kept claims,  50 MiB file: %8lld kB\n", peakInChild(small, true));
+    std::printf("\none read in a fresh process: time and peak resident memory (VmHWM):\n");
+    const auto show = [&](const char* what, const QString& path, bool keep) {
+        const auto [seconds, kb] = inChild(path, keep);
+        std::printf("  %-26s %8.3f s  %6.0f MiB/s  %8lld kB\n", what, seconds, QFileInfo(path).size() / kMiB / seconds,
+                    kb);
+    };
+    show("streaming,    50 MiB file", small, false);
+    show("streaming,   500 MiB file", big, false);
+    show("kept claims,  50 MiB file", small, true);
     QFile::remove(big);
     return 0;
 }
@@ -392,8 +400,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"--peak") {
         qint64 claims = 0;
-        parse(args.value(1), args.value(2) == u"keep", &claims);
-        std::printf("%lld\n", statusKb("VmHWM:"));
+        const double seconds = parse(args.value(1), args.value(2) == u"keep", &claims);
+        std::printf("%.4f %lld\n", seconds, statusKb("VmHWM:"));
         return 0;
     }
     const QString what = args.value(0, QStringLiteral("all"));

@@ -10,6 +10,10 @@
 
 #include <cstring>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace qvr {
 
 const QString kInvalid835Text = QStringLiteral("Invalid file type.  Please select another 835 Transaction file.");
@@ -66,17 +70,17 @@ bool isAlnum(char c)
 void splitElements(QByteArrayView segment, char separator, std::vector<QByteArrayView>* out)
 {
     out->clear();
+    // Elements are a few characters long: a plain loop beats a library search per element.
     const char* p = segment.data();
-    const char* end = p + segment.size();
-    for (;;) {
-        const char* s = static_cast<const char*>(std::memchr(p, separator, size_t(end - p)));
-        if (!s) {
-            out->emplace_back(p, end - p);
-            return;
+    const char* const end = p + segment.size();
+    const char* start = p;
+    for (; p != end; ++p) {
+        if (*p == separator) {
+            out->emplace_back(start, p - start);
+            start = p + 1;
         }
-        out->emplace_back(p, s - p);
-        p = s + 1;
     }
+    out->emplace_back(start, end - start);
 }
 
 // Streams the segments of a file, interchange by interchange.
@@ -129,7 +133,7 @@ public:
             if (m_segment.isEmpty())
                 continue;
             splitElements(m_segment, m_elementSeparator, &m_elements);
-            if (m_elements[0] == "IEA")
+            if (m_elements[0].size() == 3 && m_elements[0] == "IEA")
                 m_inInterchange = false;
             return Step::Segment;
         }
@@ -316,37 +320,76 @@ private:
     std::vector<QByteArrayView> m_elements;
 };
 
+// Asks the kernel to back a large buffer that fills from its start with 2 MiB pages:
+// filling tens of megabytes page by page costs more in page faults than the copying.
+void preferLargePages(void* start, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLarge = 2 * 1024 * 1024;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + kLarge - 1) & ~(kLarge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(start);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// A segment identifier as one number (its length, then up to three characters), so that
+// telling segments apart costs an integer comparison.
+using SegmentId = quint32;
+
+constexpr SegmentId sid(const char* s)
+{
+    SegmentId id = 0;
+    quint32 n = 0;
+    for (; s[n] && n < 3; ++n)
+        id = (id << 8) | uchar(s[n]);
+    return (n << 24) | id;
+}
+
+SegmentId segmentId(QByteArrayView id)
+{
+    if (id.size() > 3 || id.isEmpty())
+        return 0;
+    SegmentId v = 0;
+    for (char c : id)
+        v = (v << 8) | uchar(c);
+    return (quint32(id.size()) << 24) | v;
+}
+
 enum class Loop { None, L0001, L0002, L0003, L1000A, L1000B, L2000, L2100, L2110 };
 
 // The loop a segment belongs to, from its identifier and the loop of the segment before.
-Loop loopOf(QByteArrayView id, Loop previous)
+Loop loopOf(SegmentId id, Loop previous)
 {
-    switch (id.size()) {
+    switch (id >> 24) {
     case 2:
-        if (id == "ST" || id == "SE")
+        if (id == sid("ST") || id == sid("SE"))
             return Loop::L0003;
-        if (id == "GS" || id == "GE")
+        if (id == sid("GS") || id == sid("GE"))
             return Loop::L0002;
-        if (id == "N1")
+        if (id == sid("N1"))
             return previous == Loop::L0003 ? Loop::L1000A : previous == Loop::L1000A ? Loop::L1000B : Loop::None;
-        if (id == "N3" || id == "N4" || id == "LQ")
+        if (id == sid("N3") || id == sid("N4") || id == sid("LQ"))
             return previous;
-        if (id == "LX")
+        if (id == sid("LX"))
             return Loop::L2000;
         return Loop::None;
     case 3:
-        if (id == "CAS" || id == "REF" || id == "DTM" || id == "NM1" || id == "AMT" || id == "QTY" || id == "PER" ||
-            id == "MIA" || id == "MOA")
+        if (id == sid("CAS") || id == sid("REF") || id == sid("DTM") || id == sid("NM1") || id == sid("AMT") ||
+            id == sid("QTY") || id == sid("PER") || id == sid("MIA") || id == sid("MOA"))
             return previous;
-        if (id == "SVC")
+        if (id == sid("SVC"))
             return Loop::L2110;
-        if (id == "CLP")
+        if (id == sid("CLP"))
             return Loop::L2100;
-        if (id == "BPR" || id == "TRN" || id == "NTE" || id == "CUR" || id == "PLB")
+        if (id == sid("BPR") || id == sid("TRN") || id == sid("NTE") || id == sid("CUR") || id == sid("PLB"))
             return Loop::L0003;
-        if (id == "ISA" || id == "IEA")
+        if (id == sid("ISA") || id == sid("IEA"))
             return Loop::L0001;
-        if (id == "TS3" || id == "TS2")
+        if (id == sid("TS3") || id == sid("TS2"))
             return Loop::L2000;
         return Loop::None;
     default:
@@ -392,10 +435,10 @@ private:
         return m_file.transactions.back();
     }
     void segment(Loop loop);
-    void payerSegment(QByteArrayView id);
+    void payerSegment(SegmentId id);
     void providerAdjustment();
     void startClaim();
-    void claimSegment(QByteArrayView id, Loop loop);
+    void claimSegment(SegmentId id, Loop loop);
     void endClaim();
 
     Remit835ReadOptions m_options;
@@ -411,28 +454,28 @@ private:
     QByteArray m_scratch; // the current claim's segments when claims are not kept
 };
 
-void Remit835Reader::payerSegment(QByteArrayView id)
+void Remit835Reader::payerSegment(SegmentId id)
 {
     Remit835Payer& p = transaction().payer;
     if (!m_payerStarted) {
         m_payerStarted = true;
         p.ID = m_trn03;
     }
-    if (id == "N1") {
+    if (id == sid("N1")) {
         p.NAME = elText(2);
         if (p.ID.isEmpty())
             p.ID = elText(4);
-    } else if (id == "N3") {
+    } else if (id == sid("N3")) {
         p.ADD1 = elText(1);
         p.ADD2 = elText(2);
-    } else if (id == "N4") {
+    } else if (id == sid("N4")) {
         p.CITY = elText(1);
         p.STATE = elText(2);
         p.ZIP = elText(3);
-    } else if (id == "REF") {
+    } else if (id == sid("REF")) {
         if (p.ID.isEmpty() && (el(1) == "HI" || el(1) == "NF" || el(1) == "2U"))
             p.ID = elText(2);
-    } else if (id == "PER") {
+    } else if (id == sid("PER")) {
         if (el(2).isEmpty())
             return;
         p.MISC5 = elText(2);
@@ -491,24 +534,24 @@ void Remit835Reader::startClaim()
     m_claim.rawStart = raw.size();
 }
 
-void Remit835Reader::claimSegment(QByteArrayView id, Loop loop)
+void Remit835Reader::claimSegment(SegmentId id, Loop loop)
 {
     QByteArray& raw = m_options.keepClaims ? m_file.raw : m_scratch;
     raw.append(m_reader.segment());
     raw.append('\n');
-    if (id == "NM1") {
+    if (id == sid("NM1")) {
         if (el(1) == "QC") {
             m_claim.PATIENTNAME = joinName(elText(3), elText(4), elText(5));
             (el(8) == "34" ? m_claim.SSN : m_claim.PATIENTNUMBER) = elText(9);
         } else if (el(1) == "IL") {
             m_claim.INSUREDNAME = joinName(elText(3), elText(4), elText(5));
         }
-    } else if (id == "REF" && loop == Loop::L2100) {
+    } else if (id == sid("REF") && loop == Loop::L2100) {
         if (el(1) == "SY")
             m_claim.SSN = elText(2);
         else if (el(1) == "IG" || el(1) == "1L")
             m_claim.POLICYNUMBER = elText(2);
-    } else if (id == "SVC") {
+    } else if (id == sid("SVC")) {
         ++m_claim.serviceCount;
     }
 }
@@ -530,10 +573,10 @@ void Remit835Reader::endClaim()
 
 void Remit835Reader::segment(Loop loop)
 {
-    const QByteArrayView id = el(0);
+    const SegmentId id = segmentId(el(0));
     if (m_inClaim && loop != Loop::L2100 && loop != Loop::L2110)
         endClaim();
-    if (id == "CLP") {
+    if (id == sid("CLP")) {
         endClaim();
         startClaim();
     }
@@ -541,24 +584,24 @@ void Remit835Reader::segment(Loop loop)
         claimSegment(id, loop);
         return;
     }
-    if (id == "ST") {
+    if (id == sid("ST")) {
         m_file.transactions.emplace_back();
         m_file.transactions.back().controlNumber = elText(2);
         m_stOpen = true;
         m_payerStarted = false;
         m_trn03.clear();
-    } else if (id == "SE") {
+    } else if (id == sid("SE")) {
         m_stOpen = false;
-    } else if (id == "GS") {
+    } else if (id == sid("GS")) {
         m_gsOpen = true;
-    } else if (id == "GE") {
+    } else if (id == sid("GE")) {
         m_gsOpen = false;
     } else if (loop == Loop::L0003) {
-        if (id == "TRN")
+        if (id == sid("TRN"))
             m_trn03 = elText(3);
-        else if (id == "DTM")
+        else if (id == sid("DTM"))
             transaction().productionDate = elText(2).left(8);
-        else if (id == "PLB")
+        else if (id == sid("PLB"))
             providerAdjustment();
     } else if (loop == Loop::L1000A) {
         payerSegment(id);
@@ -576,6 +619,8 @@ Remit835File Remit835Reader::read(const QString& path)
         // touched as they fill, instead of copying the arena at every growth.
         m_file.raw.reserve(qsizetype(m_reader.size()));
         m_file.claims.reserve(size_t(m_reader.size() / 256));
+        preferLargePages(m_file.raw.data(), m_file.raw.capacity());
+        preferLargePages(m_file.claims.data(), m_file.claims.capacity() * sizeof(Remit835Claim));
     }
     QElapsedTimer progressClock;
     progressClock.start();
@@ -598,8 +643,8 @@ Remit835File Remit835Reader::read(const QString& path)
         if (step == SegmentReader::Step::End)
             break;
         ++m_file.segments;
-        const QByteArrayView id = el(0);
-        if (id == "ISA") {
+        const SegmentId id = segmentId(el(0));
+        if (id == sid("ISA")) {
             if (!el(12).startsWith("004") && !el(12).startsWith("005")) {
                 if (!versionChecked) {
                     m_file = Remit835File();
@@ -613,7 +658,7 @@ Remit835File Remit835Reader::read(const QString& path)
         }
         m_loop = loopOf(id, m_loop);
         segment(m_loop);
-        if (m_options.progress && progressClock.elapsed() >= kProgressMs) {
+        if (m_options.progress && (m_file.segments & 255) == 0 && progressClock.elapsed() >= kProgressMs) {
             m_options.progress(m_reader.position(), m_reader.size());
             progressClock.restart();
         }
