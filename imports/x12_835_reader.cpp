@@ -56,9 +56,10 @@ bool isLineBreak(char c)
     return c == '\r' || c == '\n';
 }
 
+// Blanks, and the end-of-file mark (Ctrl-Z) and NUL padding older systems leave at the end.
 bool isSpace(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '\x1A' || c == '\0';
 }
 
 bool isAlnum(char c)

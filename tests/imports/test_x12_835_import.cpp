@@ -345,9 +345,9 @@ TEST_F(Remit835ImportTest, EachClaimIsAllOrNothing)
     EXPECT_TRUE(log.contains(u"\"F1\"") && log.contains(u"\"F3\"") && !log.contains(u"\"F2\"")) << log.toStdString();
 }
 
-// Cancel stops before the next claim and keeps the claims saved, with their log lines;
-// other workstations see claims while the import runs.
-TEST_F(Remit835ImportTest, CancelAndGroupedCommits)
+// Other workstations see claims while the import runs; Cancel stops before the next
+// claim and keeps the claims saved, with their log lines.
+TEST_F(Remit835ImportTest, GroupedCommitsAndCancel)
 {
     Remit835SampleSpec spec;
     spec.claims = 600;
@@ -359,29 +359,43 @@ TEST_F(Remit835ImportTest, CancelAndGroupedCommits)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_EQ(WriteRemit835Sample(&f, spec), 600);
     }
+    m_read = ReadRemit835(path);
     const std::vector<bool> all(600, true);
+
+    qint64 seenAtLastClaim = -1;
+    Remit835ImportHooks watch;
+    watch.progress = [&](qint64 claim, qint64 claims) {
+        EXPECT_EQ(claims, 600);
+        if (claim == claims)
+            seenAtLastClaim = count("Accounts.ADT", "Accounts");
+    };
+    const Remit835ImportResult whole =
+        ImportRemit835(data.connection(), m_read, all, kGroup, QStringLiteral("004"), path, watch);
+    EXPECT_EQ(whole.imported, 600);
+    EXPECT_EQ(whole.payersAdded, 3); // one per payer of the three checks
+    // 599 claims were saved by then, committed at least every 200.
+    EXPECT_GE(seenAtLastClaim, 400);
+    EXPECT_LT(seenAtLastClaim, 600);
+
     bool cancel = false;
-    qint64 seenBeforeCancel = -1;
+    qint64 cancelledAt = 0;
     Remit835ImportHooks hooks;
     hooks.cancel = &cancel;
-    hooks.progress = [&](qint64 claim, qint64 claims) {
-        EXPECT_EQ(claims, 600);
-        if (claim >= 450 && !cancel) {
-            seenBeforeCancel = count("Accounts.ADT", "Accounts");
+    hooks.progress = [&](qint64 claim, qint64) {
+        if (claim > 1 && !cancel) {
+            cancelledAt = claim;
             cancel = true;
         }
     };
-    m_read = ReadRemit835(path);
     const Remit835ImportResult r =
-        ImportRemit835(data.connection(), m_read, all, kGroup, QStringLiteral("004"), path, hooks);
+        ImportRemit835(data.connection(), m_read, all, 78, QStringLiteral("004"), path, hooks);
     EXPECT_TRUE(r.cancelled);
-    EXPECT_GE(seenBeforeCancel, 200);
-    EXPECT_GE(r.imported, 450);
+    EXPECT_EQ(r.imported, cancelledAt); // the claim being shown is still imported
     EXPECT_LT(r.imported, 600);
-    EXPECT_EQ(count("Accounts.ADT", "Accounts"), r.imported);
-    const QString log = sql("TransImport.adt", QStringLiteral("SELECT DETAILMEMO FROM TransImport")).toString();
+    EXPECT_EQ(count("Accounts.ADT", "Accounts", QStringLiteral("ACTGRPORD=78")), r.imported);
+    const QString log =
+        sql("TransImport.adt", QStringLiteral("SELECT DETAILMEMO FROM TransImport ORDER BY rowid DESC")).toString();
     EXPECT_EQ(log.count(u"Imported Claim,"), r.imported);
-    EXPECT_EQ(r.payersAdded, 3); // one per payer of the three checks
 }
 
 TEST(DollarText, Formats)

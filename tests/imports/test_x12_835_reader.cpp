@@ -237,7 +237,7 @@ TEST_F(Remit835ReaderTest, RefusedFiles)
 TEST_F(Remit835ReaderTest, TextBeforeTheInterchangeIsSkipped)
 {
     const QByteArray body = envelope(claim("P1", "1", "10", "5"));
-    const Remit835File withBom = read("\xEF\xBB\xBF" + body);
+    const Remit835File withBom = read("\xEF\xBB\xBF" + body + "\x1A");
     EXPECT_TRUE(withBom.error.isEmpty());
     EXPECT_TRUE(withBom.warnings.isEmpty()) << withBom.warnings.join(u'|').toStdString();
     EXPECT_EQ(withBom.claims.size(), 1u);
