@@ -250,6 +250,20 @@ TEST_F(Remit835ReaderTest, TextBeforeTheInterchangeIsSkipped)
     EXPECT_TRUE(withProse.warnings[0].contains(u"skipped")) << withProse.warnings[0].toStdString();
 }
 
+// Some senders do not pad the ISA's elements to their fixed widths: the delimiters are
+// found by counting its separators, not at fixed places.
+TEST_F(Remit835ReaderTest, UnpaddedIsa)
+{
+    const Remit835File f =
+        read(envelope(claim("U1", "1", "10", "5"), "ISA|00||00||ZZ|SENDER|ZZ|RECV|260310|1200|^|00501|7|0|P|>!\r\n")
+                 .replace("~\n", "!\r\n")
+                 .replace('*', '|'));
+    ASSERT_TRUE(f.error.isEmpty()) << f.error.toStdString();
+    ASSERT_EQ(f.claims.size(), 1u);
+    EXPECT_EQ(f.claims[0].CLP01 + u'|' + f.claims[0].PATIENTNAME, u"U1|WELLBY, ANNA R");
+    EXPECT_EQ(f.claims[0].componentSeparator, '>');
+}
+
 // Two interchanges with their own delimiters, the second with two checks from two payers.
 TEST_F(Remit835ReaderTest, SeveralInterchangesAndTransactions)
 {
