@@ -2,12 +2,15 @@
 // the like). Every question an engine asks is answered here, never waited on.
 #include "admin/session_user.h"
 #include "admin/sign_in.h"
+#include "core/helpers/date_helpers.h"
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
 #include "core/storage/connection.h"
 #include "core/storage/table_files.h"
 #include "imports/config_set.h"
 #include "imports/text_import.h"
+#include "imports/x12_835.h"
+#include "imports/x12_835_import.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace qvr;
 
@@ -247,6 +251,149 @@ int ImportTextCommand(const QStringList& args)
     return 0;
 }
 
+// A CSV value: quoted when it holds a comma, a quote or a line break.
+QString csvValue(const QString& value)
+{
+    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
+        return value;
+    QString v = value;
+    v.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + v + u'"';
+}
+
+// Why a file cannot be read as an 835, fit for the command line (the reader's own texts
+// speak to the wizard's user).
+QString Remit835FileError(const QString& fileName, const QString& readerError)
+{
+    if (readerError == kInvalid835Text)
+        return QStringLiteral("%1 is not an 835 transaction file (it holds no ISA segment of version 004010 or "
+                              "005010).")
+            .arg(QDir::toNativeSeparators(fileName));
+    return QStringLiteral("%1 cannot be read.").arg(QDir::toNativeSeparators(fileName));
+}
+
+int Parse835Command(const QStringList& args)
+{
+    if (args.size() != 1 || args.constFirst().startsWith(u'-'))
+        return fail(QStringLiteral("usage: qvr-batch parse-835 FILE"), kExitUsage);
+    const QString fileName = args.constFirst();
+    if (!QFileInfo(fileName).isFile())
+        return fail(QStringLiteral("%1 does not exist.").arg(QDir::toNativeSeparators(fileName)));
+    // Claims are written as they are read, so memory stays flat however large the file.
+    bool headerWritten = false;
+    const auto header = [&] {
+        if (!std::exchange(headerWritten, true))
+            out() << "Claim Number,Status,Charges,Paid,Patient,Service Lines\n";
+    };
+    Remit835ReadOptions options;
+    options.keepClaims = false;
+    options.sink = [&](const Remit835Claim& c, const QByteArray&) {
+        header();
+        out() << csvValue(c.CLP01) << ',' << csvValue(c.CLP02) << ',' << csvValue(c.CLP03) << ',' << csvValue(c.CLP04)
+              << ',' << csvValue(c.PATIENTNAME) << ',' << c.serviceCount << '\n';
+    };
+    const Remit835File file = ReadRemit835(fileName, options);
+    if (!file.error.isEmpty()) {
+        out().flush();
+        return fail(Remit835FileError(fileName, file.error));
+    }
+    header();
+    out().flush();
+    for (const QString& w : file.warnings)
+        err() << "qvr-batch: warning: " << QDir::toNativeSeparators(fileName) << ": " << w << Qt::endl;
+    return 0;
+}
+
+int Import835Command(const QStringList& args)
+{
+    std::unique_ptr<QCommandLineParser> parser(newParser(QStringLiteral("import-835")));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("folder"));
+    const QCommandLineOption group(QStringLiteral("group"), QStringLiteral("Account group."), QStringLiteral("name"));
+    const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("Import every claim."));
+    const QCommandLineOption unpaid(QStringLiteral("unpaid"),
+                                    QStringLiteral("Import the claims not paid in full (the default)."));
+    parser->addOptions({data, group, all, unpaid});
+    parser->addPositionalArgument(QStringLiteral("file"), QStringLiteral("The 835 files to import."));
+    const QString usage =
+        QStringLiteral("usage: qvr-batch import-835 --data FOLDER --group NAME [--all|--unpaid] FILE...");
+    if (!parser->parse(QStringList{QStringLiteral("import-835")} + args))
+        return fail(parser->errorText() + QStringLiteral(" (see qvr-batch --help)"), kExitUsage);
+    if (!parser->isSet(data) || !parser->isSet(group) || parser->positionalArguments().isEmpty() ||
+        (parser->isSet(all) && parser->isSet(unpaid)))
+        return fail(usage, kExitUsage);
+
+    UnattendedMessages messages;
+    Connection connection;
+    QString errorText;
+    if (!OpenDataFolder(parser->value(data), &connection, &errorText))
+        return fail(errorText);
+    if (!SignInBatchUser(connection, &errorText))
+        return fail(errorText);
+    const QString groupName = parser->value(group).trimmed();
+    double groupNo = 0;
+    {
+        Table groups(&connection);
+        groups.setIndexName(QStringLiteral("ACTGRPNAME"));
+        if (!OpenAccountGroups(groups))
+            return fail(QStringLiteral("The account groups of %1 cannot be opened.")
+                            .arg(QDir::toNativeSeparators(connection.dataFolder())));
+        if (groupName.isEmpty() || !groups.findKey({groupName}))
+            return fail(QStringLiteral("There is no Account Group \"%1\" in %2.")
+                            .arg(groupName, QDir::toNativeSeparators(connection.dataFolder())));
+        groupNo = groups["ACTGRPORD"].asFloat();
+    }
+
+    int failures = 0;
+    for (const QString& fileName : parser->positionalArguments()) {
+        const QString shown = QDir::toNativeSeparators(fileName);
+        if (!QFileInfo(fileName).isFile()) {
+            ++failures;
+            err() << "qvr-batch: " << shown << " does not exist." << Qt::endl;
+            continue;
+        }
+        QDate before;
+        errorText.clear();
+        if (FindEarlierRemit835Import(connection, fileName, &before, &errorText)) {
+            // A folder that a scheduled job reads again and again: what was imported stays so.
+            out() << shown << ": a file of this name was imported on " << DisplayDate(before) << "; not imported again."
+                  << Qt::endl;
+            continue;
+        }
+        if (!errorText.isEmpty())
+            return fail(errorText);
+        const Remit835File file = ReadRemit835(fileName);
+        if (!file.error.isEmpty()) {
+            ++failures;
+            err() << "qvr-batch: " << Remit835FileError(fileName, file.error) << Qt::endl;
+            continue;
+        }
+        for (const QString& w : file.warnings)
+            err() << "qvr-batch: warning: " << shown << ": " << w << Qt::endl;
+        const std::vector<bool> ticks =
+            parser->isSet(all) ? std::vector<bool>(file.claims.size(), true) : DefaultRemit835Ticks(file);
+        const Remit835ImportResult r = ImportRemit835(connection, file, ticks, groupNo, SessionUser.UserNo, fileName);
+        out() << shown
+              << QStringLiteral(": %1 claims read, %2 imported, %3 modified, %4 skipped")
+                     .arg(r.claimsRead)
+                     .arg(r.imported)
+                     .arg(r.modified)
+                     .arg(r.skipped);
+        if (r.failed > 0)
+            out() << QStringLiteral(", %1 failed").arg(r.failed);
+        out() << ", payer " << (file.payerNames().isEmpty() ? QStringLiteral("(none named)") : file.payerNames())
+              << Qt::endl;
+        if (!r.error.isEmpty()) {
+            ++failures;
+            err() << "qvr-batch: " << shown << ": " << oneLine(r.error) << Qt::endl;
+        } else if (r.failed > 0) {
+            ++failures;
+            err() << "qvr-batch: " << shown << ": " << r.failed
+                  << " claims could not be saved and nothing of them was kept. " << oneLine(r.firstFailure) << Qt::endl;
+        }
+    }
+    return failures > 0 ? kExitFailed : 0;
+}
+
 const QList<Command>& Commands()
 {
     static const QList<Command> commands = {
@@ -256,6 +403,17 @@ const QList<Command>& Commands()
          "keeps them. A new FOLDER is made from StartFiles/. Prints the lines read, added, overwritten and skipped "
          "and the values that could not be read. Example sets are in examples/ beside this program.",
          ImportTextCommand},
+        {"parse-835", "FILE",
+         "Reads an 835 remittance file and prints its claims as CSV with one header line: claim number, status "
+         "code (CLP02), charges, paid, patient and the number of service lines. Touches no data folder. Problems "
+         "that did not stop the read (a file cut short) are reported on stderr.",
+         Parse835Command},
+        {"import-835", "--data FOLDER --group NAME [--all|--unpaid] FILE...",
+         "Imports 835 remittance files into the account group NAME: the claims not paid in full (--unpaid, the "
+         "default) or every claim (--all). An account made by an earlier remittance for the same claim is updated. A "
+         "file whose name is already in the import log is not imported again. Prints one line per file: claims read, "
+         "imported, modified, skipped and the payer. Exits with 1 when any file could not be read or imported.",
+         Import835Command},
     };
     return commands;
 }

@@ -2,6 +2,7 @@
 // exit code, its output and the rows it left.
 #include "core/settings/ini_file.h"
 #include "support/data_folder.h"
+#include "support/qt_print.h"
 
 #include <QDir>
 #include <QFile>
@@ -235,4 +236,76 @@ TEST_F(QvrBatchTest, ShippedExamplesImport)
               u"EX10001:Called payer:Claim resubmitted with corrected modifier.|"
               u"EX10002:Appeal sent:First-level appeal mailed with the operative report.|"
               u"EX10001:Payment posted:Payer paid in full after the resubmission.");
+}
+
+const QByteArray kRemit =
+    "ISA*00*          *00*          *ZZ*SENDERID       *ZZ*RECEIVERID     *260310*1200*^*00501*"
+    "000000007*0*P*:~\n"
+    "GS*HP*SENDERID*RECEIVERID*20260310*1200*7*X*005010X221A1~\nST*835*0001~\n"
+    "TRN*1*CHECK77*1999999999~\nDTM*405*20260308~\nN1*PR*TALLBROOK MUTUAL~\nLX*1~\n"
+    "CLP*A100*1*250*180*30~\nNM1*QC*1*WELLBY*ANNA****34*555001234~\nSVC*HC:99213*250*180~\n"
+    "CLP*B200*1*90*90*0~\nNM1*QC*1*ORLAND*BEA, JR****MI*MEMB2~\nSVC*HC:1*45*45~\nSVC*HC:2*45*45~\n"
+    "SE*12*0001~\nGE*1*7~\nIEA*1*000000007~\n";
+
+TEST_F(QvrBatchTest, Parse835PrintsClaimsAsCsv)
+{
+    const BatchRun r = RunBatch({QStringLiteral("parse-835"), write(QStringLiteral("era.835"), kRemit)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, u"Claim Number,Status,Charges,Paid,Patient,Service Lines\n"
+                     u"A100,1,250,180,\"WELLBY, ANNA\",1\n"
+                     u"B200,1,90,90,\"ORLAND, BEA, JR\",2\n");
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+
+    const BatchRun cut = RunBatch(
+        {QStringLiteral("parse-835"), write(QStringLiteral("cut.835"), kRemit.left(kRemit.indexOf("CLP*B200")))});
+    EXPECT_EQ(cut.exitCode, 0);
+    EXPECT_TRUE(cut.err.contains(u"without its closing SE, GE and IEA segments")) << cut.err.toStdString();
+
+    const QString text = write(QStringLiteral("notes.txt"), "Remittance summary for March\n");
+    const BatchRun refused = RunBatch({QStringLiteral("parse-835"), text});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_EQ(refused.err, QStringLiteral("qvr-batch: %1 is not an 835 transaction file (it holds no ISA segment of "
+                                          "version 004010 or 005010).\n")
+                               .arg(text));
+    EXPECT_FALSE(QFileInfo::exists(folder)); // no data folder was touched or made
+}
+
+TEST_F(QvrBatchTest, Import835ImportsEachFileOnce)
+{
+    const QString first = write(QStringLiteral("era.835"), kRemit);
+    const QString text = write(QStringLiteral("notes.txt"), "not a remittance\n");
+    const BatchRun r = RunBatch({QStringLiteral("import-835"), QStringLiteral("--data"), folder,
+                                 QStringLiteral("--group"), QStringLiteral("Working"), first, text});
+    EXPECT_EQ(r.exitCode, 1); // the second file could not be read
+    EXPECT_EQ(r.out,
+              first + QStringLiteral(": 2 claims read, 1 imported, 0 modified, 1 skipped, payer TALLBROOK MUTUAL\n"));
+    EXPECT_TRUE(r.err.contains(text + QStringLiteral(" is not an 835 transaction file"))) << r.err.toStdString();
+    EXPECT_EQ(sql("Accounts.ADT", QStringLiteral("SELECT group_concat(ACTNUMBER) FROM Accounts WHERE ACTGRPORD=1 AND "
+                                                 "CLAIMNUMBER<>''"))
+                  .toString(),
+              u"555001234:A100");
+
+    // The same name again (from another folder) is left alone; --all takes the paid claim too.
+    QDir().mkpath(data.file(QStringLiteral("later")));
+    const QString again = write(QStringLiteral("later/era.835"), kRemit);
+    const QString renamed = write(QStringLiteral("later/era2.835"), kRemit);
+    const BatchRun second =
+        RunBatch({QStringLiteral("import-835"), QStringLiteral("--data"), folder, QStringLiteral("--group"),
+                  QStringLiteral("Working"), QStringLiteral("--all"), again, renamed});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.startsWith(again + QStringLiteral(": a file of this name was imported on ")))
+        << second.out.toStdString();
+    EXPECT_EQ(second.out.split(u'\n')[1],
+              renamed + QStringLiteral(": 2 claims read, 1 imported, 1 modified, 0 skipped, payer TALLBROOK MUTUAL"));
+
+    const BatchRun noGroup = RunBatch({QStringLiteral("import-835"), QStringLiteral("--data"), folder,
+                                       QStringLiteral("--group"), QStringLiteral("Nowhere"), first});
+    EXPECT_EQ(noGroup.exitCode, 1);
+    EXPECT_TRUE(noGroup.err.startsWith(u"qvr-batch: There is no Account Group \"Nowhere\""))
+        << noGroup.err.toStdString();
+    EXPECT_EQ(RunBatch({QStringLiteral("import-835"), QStringLiteral("--data"), folder, QStringLiteral("--group"),
+                        QStringLiteral("Working"), QStringLiteral("--all"), QStringLiteral("--unpaid"), first})
+                  .exitCode,
+              2);
 }
