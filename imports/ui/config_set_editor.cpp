@@ -139,6 +139,7 @@ TFrmConfigSet::TFrmConfigSet(const QString& settingsFile, QWidget* parent)
     LBSelected->setSelectionMode(QAbstractItemView::SingleSelection);
     LBSelected->setUniformItemSizes(true);
     LBSelected->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LBSelected->setAccessibleName(QStringLiteral("Selected Field Listing"));
     HeaderSelected = new QHeaderView(Qt::Horizontal, this);
     HeaderSelected->setObjectName(QStringLiteral("HeaderSelected"));
     auto* headings = new QStandardItemModel(0, 4, HeaderSelected);
@@ -149,6 +150,8 @@ TFrmConfigSet::TFrmConfigSet(const QString& settingsFile, QWidget* parent)
     HeaderSelected->setSectionResizeMode(QHeaderView::Interactive);
     HeaderSelected->setStretchLastSection(true);
     HeaderSelected->setMinimumSectionSize(24);
+    HeaderSelected->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    HeaderSelected->setFixedHeight(HeaderSelected->fontMetrics().height() + 8);
     HeaderSelected->resizeSection(0, 190);
     HeaderSelected->resizeSection(1, 44);
     HeaderSelected->resizeSection(2, 44);
@@ -205,16 +208,18 @@ TFrmConfigSet::TFrmConfigSet(const QString& settingsFile, QWidget* parent)
     moves->addStretch(1);
     auto* selected = new QVBoxLayout;
     selected->setSpacing(0);
-    selected->addSpacing(buddyLabel(QString(), LBSelected)->sizeHint().height() + 4);
+    // Level with the list on the left, below its caption.
+    const int captionHeight = QFontMetrics(font()).height() + 4;
+    selected->addSpacing(captionHeight);
     selected->addWidget(HeaderSelected);
     selected->addWidget(LBSelected, 1);
     auto* order = new QVBoxLayout;
-    order->addSpacing(HeaderSelected->sizeHint().height() + QFontMetrics(font()).height() + 4);
+    order->addSpacing(captionHeight + HeaderSelected->height());
     for (QPushButton* b : {BtnUp, BtnDown, BtnDelete, BtnEdit})
         order->addWidget(b);
     order->addStretch(1);
     auto* lists = new QHBoxLayout;
-    lists->addLayout(available, 2);
+    lists->addLayout(available, 3);
     lists->addLayout(moves);
     lists->addLayout(selected, 5);
     lists->addLayout(order);
@@ -226,7 +231,8 @@ TFrmConfigSet::TFrmConfigSet(const QString& settingsFile, QWidget* parent)
     layout->addWidget(okCancelButtons(this, [this] { accept(); }));
     // After the buttons, so that a search for "BtnOK" from here finds this window's own.
     m_fieldPosition = new TFrmFieldPosition(this);
-    setMinimumSize(720, 420);
+    // The width the boxes and captions need comes from the layout.
+    setMinimumHeight(420);
     resize(860, 520);
 
     connect(BtnSelect, &QPushButton::clicked, this, &TFrmConfigSet::BtnSelectClick);
@@ -275,8 +281,8 @@ void TFrmConfigSet::loadSettings(const ConfigSet& set)
     const QSignalBlocker b1(CmBxDatabase), b2(CmBxStructure), b3(CmBxQualifier), b4(CmBxDelimiter), b5(CkBxHeader);
     CmBxDatabase->setCurrentIndex(set.isNotes() ? 1 : 0);
     CmBxStructure->setCurrentIndex(set.isFixed() ? 1 : 0);
-    // A text that is none of the choices (the comma default) leaves the list without a choice.
-    CmBxDelimiter->setCurrentIndex(CmBxDelimiter->findText(set.FieldDelimiter));
+    // A separator that is none of the choices (a new set's) is read as a comma: the list says so.
+    CmBxDelimiter->setCurrentIndex(std::max(0, CmBxDelimiter->findText(set.FieldDelimiter)));
     CmBxQualifier->setCurrentIndex(CmBxQualifier->findText(set.FieldQualifier));
     CkBxHeader->setChecked(set.HeaderRow);
     ImportFileSet->setText(set.InputFile);

@@ -18,6 +18,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
@@ -193,30 +194,35 @@ QWidget* TFrmImport::buildWelcome()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("Step1"));
-    auto* heading = new QLabel(QStringLiteral("Welcome"), page);
+    // The heading on a band of its own, as the program's other wizards have it.
+    auto* banner = new QWidget(page);
+    banner->setObjectName(QStringLiteral("PnlHeading"));
+    banner->setAutoFillBackground(true);
+    QPalette palette = banner->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    banner->setPalette(palette);
+    auto* heading = new QLabel(QStringLiteral("Welcome"), banner);
     heading->setObjectName(QStringLiteral("LblWelcome"));
     QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);
     heading->setFont(big);
-    auto* subheading = new QLabel(QStringLiteral("Import Data to Quorvane"), page);
-    QFont bold = subheading->font();
-    bold.setBold(true);
-    subheading->setFont(bold);
-    auto* memo = new QPlainTextEdit(page);
+    auto* bannerLayout = new QVBoxLayout(banner);
+    bannerLayout->addWidget(heading);
+    bannerLayout->addWidget(new QLabel(QStringLiteral("Import Data to Quorvane"), banner));
+    // The six lines of the welcome text; lines that continue a sentence run on, so that the
+    // text wraps at the window's width.
+    const QStringList lines{QStringLiteral("Welcome to the Quorvane Import Wizard.  The wizard will guide you through "
+                                           "the process "),
+                            QStringLiteral("of importing data from another application into Quorvane.  "),
+                            QString(),
+                            QStringLiteral("Click Cancel to exit the wizard without importing data.  Answer the "
+                                           "prompts and then click Next to "),
+                            QStringLiteral("proceed through the necessary steps."),
+                            QString()};
+    auto* memo =
+        wrappedLabel(lines[0] + lines[1] + u'\n' + lines[2] + u'\n' + lines[3] + lines[4] + u'\n' + lines[5], page);
     memo->setObjectName(QStringLiteral("Memo1"));
-    memo->setReadOnly(true);
-    memo->setFrameShape(QFrame::NoFrame);
-    memo->viewport()->setAutoFillBackground(false);
-    memo->setFocusPolicy(Qt::NoFocus);
-    memo->setPlainText(QStringList{QStringLiteral("Welcome to the Quorvane Import Wizard.  The wizard will guide you "
-                                                  "through the process "),
-                                   QStringLiteral("of importing data from another application into Quorvane.  "),
-                                   QString(),
-                                   QStringLiteral("Click Cancel to exit the wizard without importing data.  Answer "
-                                                  "the prompts and then click Next to "),
-                                   QStringLiteral("proceed through the necessary steps."), QString()}
-                           .join(u'\n'));
     rdImportASCII = new QRadioButton(QStringLiteral("Import Data from &ASCII Text File"), page);
     rdImportASCII->setObjectName(QStringLiteral("rdImportASCII"));
     rdImportMedisoft = new QRadioButton(QStringLiteral("Import Data from &Medisoft Software"), page);
@@ -227,10 +233,10 @@ QWidget* TFrmImport::buildWelcome()
     for (QRadioButton* r : {rdImportASCII, rdImportMedisoft, rdImport835Trans})
         kinds->addButton(r);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(heading);
-    layout->addWidget(subheading);
+    layout->addWidget(banner);
     layout->addSpacing(8);
-    layout->addWidget(memo, 1);
+    layout->addWidget(memo);
+    layout->addStretch(1);
     layout->addWidget(rdImportASCII);
     layout->addWidget(rdImportMedisoft);
     layout->addWidget(rdImport835Trans);
@@ -692,9 +698,12 @@ bool TFrmImport::SaveSetSettings()
     set.Overwrite = RbOverwrite[1]->isChecked() ? 2 : RbOverwrite[2]->isChecked() ? 3 : 1;
     set.InputFile = m_textFile;
     set.GroupName = targetGroupName();
+    // A set named in a folder that is not there yet (the data folder's ImportExport on a
+    // new installation) gets it.
+    QDir().mkpath(QFileInfo(path).absolutePath());
     QString reason;
     if (!SaveConfigSetSettings(path, set, &reason)) {
-        error(QStringLiteral("The configuration set ") + path + QStringLiteral(" could not be saved.  ") + reason);
+        error(QStringLiteral("The configuration set could not be saved.  ") + reason);
         return false;
     }
     return true;
@@ -711,8 +720,7 @@ bool TFrmImport::EditSet()
         return false;
     QString reason;
     if (!SaveConfigSetFields(ConfigSet->text(), m_editor->selectedEntries(), &reason)) {
-        error(QStringLiteral("The fields of the configuration set ") + ConfigSet->text() +
-              QStringLiteral(" could not be saved.  ") + reason);
+        error(QStringLiteral("The fields of the configuration set could not be saved.  ") + reason);
         return false;
     }
     return true;
