@@ -15,6 +15,7 @@
 #include "support/scripted_messages.h"
 #include "support/window_test_util.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -296,6 +297,34 @@ TEST_F(WizardTest, CancelDuringAnImportKeepsWhatWasSaved)
     EXPECT_EQ(w.BtnCancel->text(), QStringLiteral("&Close"));
     w.BtnCancel->click();
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(WizardTest, ANewSetIsMadeWhereItIsNamed)
+{
+    ScriptedDialogs dialogs;
+    TFrmImport w(data.connection());
+    w.show();
+    // A name without an extension, in a folder that is not there yet.
+    const QString named = data.file(QStringLiteral("Sets/Mine"));
+    dialogs.expect(ScriptedDialogs::SaveFile, QStringLiteral("Select Configuration Set"), named);
+    w.BtnSelectSet->click();
+    dialogs.verify();
+    EXPECT_EQ(w.ConfigSet->text(), named + QStringLiteral(".SET"));
+    EXPECT_TRUE(w.BtnEditSet->isEnabled());
+
+    QString separator;
+    onModal(QStringLiteral("FrmConfigSet"), [&](QWidget* dialog) {
+        auto* shown = static_cast<TFrmConfigSet*>(dialog);
+        separator = shown->CmBxDelimiter->currentText();
+        shown->LBAvailable->findItems(QStringLiteral("Account Number"), Qt::MatchExactly).front()->setSelected(true);
+        shown->BtnRight->click();
+        shown->findChild<QPushButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    w.BtnEditSet->click();
+    EXPECT_EQ(separator, QStringLiteral("Comma")) << "a new set reads commas, and says so";
+    const ConfigSet set = LoadConfigSet(named + QStringLiteral(".SET"));
+    EXPECT_EQ(set.Fields, QStringList{QStringLiteral("Account Number,0,0")});
+    EXPECT_EQ(set.FieldDelimiter, QStringLiteral("Comma"));
 }
 
 TEST_F(WizardTest, NinetyFiveFieldsSurviveAnEditOfTheSet)
