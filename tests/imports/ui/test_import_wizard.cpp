@@ -219,6 +219,16 @@ TEST_F(WizardTest, FinishChecksTheFileAndTheAccountNumberField)
         EXPECT_FALSE(w.imported());
     }
     EXPECT_EQ(accounts(QStringLiteral("ACTNUMBER = 'A1'")), 0);
+
+    // A file that cannot be read: nothing to show, the wizard closes after the warning.
+    useSet(0, {QStringLiteral("Account Number")}, data.file(QStringLiteral("missing.txt")));
+    TFrmImport w(data.connection());
+    w.show();
+    walkToFinish(w);
+    messages.expect(MsgKind::Warning, QStringLiteral("Unable to open import file."));
+    w.BtnNext->click();
+    messages.verify();
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(WizardTest, FinishImportsAndShowsWhatWasLeftOut)
