@@ -22,6 +22,7 @@
 #include "admin/ui/setup.h"
 #include "admin/ui/staff_notes.h"
 #include "admin/ui/users.h"
+#include "imports/ui/import_wizard.h"
 
 #include "core/data_module.h"
 #include "core/helpers/date_helpers.h"
@@ -236,7 +237,7 @@ void TMainFormQVR::createActions()
     command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QString(),
             [this] { MaintainGroupsClick(); });
     command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [] {}, later);
-    command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [] {}, later);
+    command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [this] { ImportClick(); });
     command("MnuExport", QStringLiteral("Export Data..."), QStringLiteral("4"), [] {}, later);
     command("MnuImportLogs", QStringLiteral("View Import Logs..."), QString(), [] {}, later);
     command("MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [] {}, later);
@@ -760,6 +761,20 @@ void TMainFormQVR::ConfigurationClick()
         return;
     TFrmOptions options(this);
     options.exec();
+}
+
+void TMainFormQVR::ImportClick()
+{
+    TFrmImport wizard(DM1()->AdsConnection1, this);
+    wizard.exec();
+    if (!wizard.imported())
+        return;
+    // An open Account Center of the target group shows the new accounts and notes at once.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (auto* center = qobject_cast<TFrmPatientCenter*>(sub->widget());
+            center && center->groupNo() == wizard.targetGroupNo())
+            center->FormActivate();
+    }
 }
 
 void TMainFormQVR::ReopenScreens()

@@ -82,6 +82,8 @@ public Q_SLOTS:
     void OpenGroupClick();
     void AccountCenterClick();
     void ConfigurationClick();
+    // The Import Wizard (its menu-security check is the command's).
+    void ImportClick();
     void AboutClick();
     void HelpClick();
     void OpenSelectedGroupClick();

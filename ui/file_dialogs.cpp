@@ -35,3 +35,13 @@ QString FileDialogs::chooseFolder(const QString& caption, const QString& dir)
 {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
 }
+
+QString FileDialogs::openOrNewFile(const QString& caption, const QString& dir, const QString& filter)
+{
+    QFileDialog dialog(QApplication::activeWindow(), caption, dir, qtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}

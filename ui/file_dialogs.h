@@ -10,6 +10,7 @@ public:
     QString openFile(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFile(const QString& caption, const QString& dir, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& dir) override;
+    QString openOrNewFile(const QString& caption, const QString& dir, const QString& filter) override;
 
     static QString qtFilter(const QString& filter);
 };

@@ -92,10 +92,11 @@ TEST(GroupCommands, EveryWayToAGuardedWindowChecksAccess)
     ProgramRun run(program.path(), data.path());
     ASSERT_FALSE(OpenFailed);
     ASSERT_TRUE(sqlExec(data.file(QStringLiteral("Menu.adt")),
-                        QStringLiteral("UPDATE Menu SET MENU_ACCES = 5 WHERE MENU_KEY IN ('8', '14', '20')")));
+                        QStringLiteral("UPDATE Menu SET MENU_ACCES = 5 WHERE MENU_KEY IN ('3', '8', '14', '20')")));
     SessionUser.UserLevel = 3; // below 5; System Configuration (1) is shipped at 10
     ModalCounter newGroup(QStringLiteral("FrmNewGroup"), [](QWidget* d) { d->close(); });
     ModalCounter options(QStringLiteral("FrmOptions"), [](QWidget* d) { d->close(); });
+    ModalCounter importWizard(QStringLiteral("FrmImport"), [](QWidget* d) { d->close(); });
     const auto chooseNew = [] {
         onModal(QStringLiteral("FrmOpenFile"),
                 [](QWidget* dialog) { dialog->findChild<QPushButton*>(QStringLiteral("BtnNew"))->click(); });
@@ -124,6 +125,7 @@ TEST(GroupCommands, EveryWayToAGuardedWindowChecksAccess)
         {"Denial Types", [&] { run.form->DenialTypesClick(); }, "FrmDenialTypes"},
         {"Payer Groups", [&] { run.form->PayerGroupsClick(); }, "FrmPayorGroups"},
         {"System Configuration", [&] { run.form->ConfigurationClick(); }, "FrmOptions"},
+        {"Import Data", [&] { run.action("MnuImport")->trigger(); }, "FrmImport"},
     };
     for (const auto& w : ways) {
         messages.expect(MsgKind::Information, QString::fromLatin1(kNoAccessMessage));
@@ -133,5 +135,6 @@ TEST(GroupCommands, EveryWayToAGuardedWindowChecksAccess)
     }
     EXPECT_EQ(newGroup.count(), 0);
     EXPECT_EQ(options.count(), 0);
+    EXPECT_EQ(importWizard.count(), 0);
     run.form->close();
 }
