@@ -3,6 +3,7 @@
 #include "core/settings/ini_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -182,6 +183,30 @@ bool HasRequiredField(const ConfigSet& set)
             return true;
     }
     return false;
+}
+
+bool InstallDefaultConfigSets(const Connection& connection, QString* errorText)
+{
+    const QDir shipped(connection.startFilesFolder() + QStringLiteral("ImportExport"));
+    const QDir target(QDir(connection.dataFolder()).filePath(QStringLiteral("ImportExport")));
+    const QStringList sets = shipped.entryList({QStringLiteral("*.set")}, QDir::Files);
+    if (sets.isEmpty())
+        return true;
+    if (!QDir().mkpath(target.path())) {
+        if (errorText)
+            *errorText = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(target.path()));
+        return false;
+    }
+    bool ok = true;
+    for (const QString& name : sets) {
+        const QString to = target.filePath(name);
+        if (QFileInfo::exists(to) || QFile::copy(shipped.filePath(name), to))
+            continue;
+        ok = false;
+        if (errorText)
+            *errorText = QStringLiteral("The configuration set %1 could not be copied.").arg(QDir::toNativeSeparators(to));
+    }
+    return ok;
 }
 
 QString ImportWizardStatePath(const Connection& connection)

@@ -70,6 +70,10 @@ struct ImportWizardState {
 };
 
 QString ImportWizardStatePath(const Connection& connection);
+// Copies the sets shipped in StartFiles/ImportExport/ into the data folder's ImportExport/
+// when it lacks them; a set of that name already there (perhaps changed by the office) is
+// never replaced. Returns false with errorText when one could not be copied.
+bool InstallDefaultConfigSets(const Connection& connection, QString* errorText = nullptr);
 ImportWizardState LoadImportWizardState(const Connection& connection);
 // "835FileName" is written only while the 835 kind is chosen, as the wizard does.
 bool SaveImportWizardState(const Connection& connection, const ImportWizardState& state, QString* errorText = nullptr);

@@ -162,6 +162,8 @@ TFrmImport::TFrmImport(Connection& connection, QWidget* parent)
 
     // The last choices: the kind, the set (which names the file and the group), the
     // practice-system folder and the 835 file.
+    // A new data folder gets the two shipped sets, which the state file names by default.
+    InstallDefaultConfigSets(m_connection);
     m_state = LoadImportWizardState(m_connection);
     m_medisoftFolder = m_state.MedisoftFolder;
     m_file835 = m_state.FileName835;

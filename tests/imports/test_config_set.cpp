@@ -161,3 +161,24 @@ TEST(ImportWizardState, DefaultsAndRoundTrip)
     // The 835 file is remembered only while that kind is chosen.
     EXPECT_TRUE(back.FileName835.isEmpty());
 }
+
+// A new data folder gets the shipped sets, which the wizard's default names and which
+// import as they stand; a set the office changed is kept.
+TEST(ImportWizardState, ShippedSetsAreInstalledOnceAndUsable)
+{
+    test::TestDataFolder folder;
+    ASSERT_TRUE(InstallDefaultConfigSets(folder.connection()));
+    const ConfigSet accounts = LoadConfigSet(LoadImportWizardState(folder.connection()).ConfigSet);
+    EXPECT_FALSE(accounts.isNotes());
+    EXPECT_TRUE(HasRequiredField(accounts));
+    for (const QString& entry : accounts.Fields)
+        EXPECT_NE(FindImportTarget(FieldEntryName(entry), false), nullptr) << entry.toStdString();
+    const ConfigSet notes = LoadConfigSet(folder.file(QStringLiteral("ImportExport/NoteImport.set")));
+    EXPECT_TRUE(notes.isNotes());
+    EXPECT_TRUE(HasRequiredField(notes));
+
+    const QString path = folder.file(QStringLiteral("ImportExport/AccountImport.set"));
+    ASSERT_TRUE(SaveConfigSetFields(path, {QStringLiteral("Account Number,0,0,")}));
+    ASSERT_TRUE(InstallDefaultConfigSets(folder.connection()));
+    EXPECT_EQ(LoadConfigSet(path).Fields, QStringList{QStringLiteral("Account Number,0,0,")});
+}
