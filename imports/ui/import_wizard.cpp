@@ -95,9 +95,6 @@ QStringList resultLines(const TextImportResult& r, bool notes)
                    (r.unclosedQuoteLines > numbers.size() ? QStringLiteral(", ...).") : QStringLiteral(")."));
     }
     out << r.droppedTexts();
-    if (r.cancelled)
-        out << QStringLiteral("The import was cancelled after line %1 of the file; what was imported before stays.")
-                   .arg(r.linesRead);
     if (!r.error.isEmpty())
         out << QStringLiteral("The import stopped: ") + r.error;
     return out;
@@ -594,8 +591,8 @@ void TFrmImport::BtnCancelClick()
 void TFrmImport::reject()
 {
     m_cancel = true;
-    // An import under way stops before its next line and shows what it kept; the wizard
-    // closes after that, with Close.
+    // An import under way stops before its next line, keeping what it saved; the wizard
+    // closes when it has stopped.
     if (m_importing)
         return;
     TQVRDialog::reject();
@@ -794,6 +791,12 @@ void TFrmImport::importText()
     }
     m_importing = false;
     m_imported = true;
+    if (m_result.cancelled) {
+        saveState();
+        SaveSetSettings();
+        TQVRDialog::reject();
+        return;
+    }
     if (m_result.linesRead == 0 && !m_result.error.isEmpty()) {
         // Nothing was read (the file cannot be opened, the tables cannot be): nothing to show.
         for (QWidget* w : std::initializer_list<QWidget*>{ProgressBar1, LblImporting, LblStatus})

@@ -298,15 +298,11 @@ TEST_F(WizardTest, CancelDuringAnImportKeepsWhatWasSaved)
     clicker.stop();
 
     EXPECT_TRUE(w.result().cancelled);
-    EXPECT_TRUE(w.isVisible()) << "the wizard stays to show what was kept";
+    EXPECT_FALSE(w.isVisible()) << "Cancel closes the wizard once the import has stopped";
     const qint64 kept = accounts(QStringLiteral("ACTNUMBER LIKE 'N%'"));
     EXPECT_EQ(kept, w.result().added);
     EXPECT_GT(kept, 0);
     EXPECT_LT(kept, kLines);
-    EXPECT_TRUE(w.MemoResult->toPlainText().contains(QStringLiteral("cancelled")));
-    EXPECT_EQ(w.BtnCancel->text(), QStringLiteral("&Close"));
-    w.BtnCancel->click();
-    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(WizardTest, ANewSetIsMadeWhereItIsNamed)
