@@ -217,6 +217,9 @@ bool TextImporter::ensureTransaction()
         m_tx.reset();
         return false;
     }
+    // The account file's many indexes are written all over: a larger cache spares rereading
+    // and rewriting the same pages in every group.
+    m_tx->widenCache(64);
     m_groupLines = 0;
     m_groupClock.start();
     return true;

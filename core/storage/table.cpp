@@ -773,16 +773,43 @@ qint64 Table::indexCount()
     const QString index = countIndex();
     if (index.isEmpty())
         return -1;
+    const QByteArray from = qualifiedTable() + " INDEXED BY " + quoteIdentifier(index);
+    const int nRange = int(std::min(m_rangeStart.size(), m_rangeEnd.size()));
+    if (m_filterSql.sql.isEmpty() && !m_forceEmpty && nRange == 1 && keyCountFixedByRange() == 1) {
+        // One group of a file that holds mostly that group (the usual office): the file's
+        // rows are counted from the b-tree's pages without reading an entry, and the rows
+        // of the other groups by seeking around the group. Stepping through a million
+        // entries of the group would take several times as long.
+        const qint64 all = count("SELECT count(*) FROM " + qualifiedTable(), {});
+        const KeyCol& key = m_keys.front();
+        const Binds value{{fieldDef(key.field).type, m_rangeStart.front()}};
+        qint64 others = 0;
+        for (const QByteArray& outside : {key.sql + " < ?", key.sql + " > ?", key.sql + " IS NULL"}) {
+            const qint64 n = all < 0 || others < 0 ? -1
+                             : count("SELECT count(*) FROM (SELECT 1 FROM " + from + " WHERE " + outside + " LIMIT ?)",
+                                     outside.endsWith("NULL") ? Binds{} : value, all / 2 + 1 - others);
+            others = n < 0 ? -1 : others + n;
+        }
+        if (others >= 0 && others <= all / 2)
+            return all - others;
+        // Many rows of other groups: the group itself is the smaller count.
+    }
     Binds binds;
     const QByteArray where = baseConditions(&binds);
-    Statement* st = statement("SELECT count(*) FROM " + qualifiedTable() + " INDEXED BY " + quoteIdentifier(index) +
-                              (where.isEmpty() ? QByteArray() : " WHERE " + where));
+    return count("SELECT count(*) FROM " + from + (where.isEmpty() ? QByteArray() : " WHERE " + where), binds);
+}
+
+qint64 Table::count(const QByteArray& sql, const Binds& binds, qint64 limit)
+{
+    Statement* st = statement(sql);
     if (!st)
         return -1;
     StatementRun run(*st);
     int p = 1;
     for (const auto& [type, value] : binds)
         bindValue(*st, p++, type, value);
+    if (limit >= 0)
+        st->bind(p, limit);
     if (st->step() != SQLITE_ROW) {
         failFromDb(QStringLiteral("Counting"));
         return -1;
@@ -994,22 +1021,10 @@ qint64 Table::countRows(const Row* after, const Row* before, qint64 limit)
         conds << keysetCondition(*before, false, false, &binds);
     // The inner LIMIT lets a caller count a long range in slices. Rows found through
     // the filter's index are counted in any order: sorting them would only cost.
-    Statement* st = statement("SELECT count(*) FROM (SELECT 1 FROM " + source()
-                              + (conds.isEmpty() ? QByteArray() : " WHERE " + conds.join(" AND "))
-                              + (m_plan == Plan::FilterFirst ? QByteArray() : " ORDER BY " + orderBy(false))
-                              + " LIMIT ?)");
-    if (!st)
-        return -1;
-    StatementRun run(*st);
-    int p = 1;
-    for (const auto& [type, value] : binds)
-        bindValue(*st, p++, type, value);
-    st->bind(p, limit);
-    if (st->step() != SQLITE_ROW) {
-        failFromDb(QStringLiteral("Counting"));
-        return -1;
-    }
-    return st->int64(0);
+    return count("SELECT count(*) FROM (SELECT 1 FROM " + source()
+                     + (conds.isEmpty() ? QByteArray() : " WHERE " + conds.join(" AND "))
+                     + (m_plan == Plan::FilterFirst ? QByteArray() : " ORDER BY " + orderBy(false)) + " LIMIT ?)",
+                 binds, limit);
 }
 
 std::pair<qint64, qint64> Table::changeStamp()

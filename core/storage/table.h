@@ -221,6 +221,9 @@ private:
     QByteArray keysetCondition(const Row& from, bool forward, bool inclusive,
                                QList<std::pair<FieldType, QVariant>>* binds) const;
     // `offset` >= 0 is bound after the limit ("LIMIT ? OFFSET ?").
+    // A count(*) statement with its binds (and a last bound LIMIT when limit >= 0); -1 on
+    // a read error.
+    qint64 count(const QByteArray& sql, const QList<std::pair<FieldType, QVariant>>& binds, qint64 limit = -1);
     bool query(const QByteArray& sql, const QList<std::pair<FieldType, QVariant>>& binds, int limit,
                std::vector<Row>* out, qint64 offset = -1);
     bool fetchFrom(const Row& from, bool forward, int limit, std::vector<Row>* out);

@@ -134,6 +134,19 @@ bool Transaction::commitAndContinue()
     return true;
 }
 
+void Transaction::widenCache(int megabytes)
+{
+    if (!m_active || m_tables.empty() || m_host == m_tables.front()->m_pooled)
+        return;
+    std::vector<QString> schemas;
+    for (Table* t : m_tables)
+        schemas.push_back(t->m_schema);
+    std::sort(schemas.begin(), schemas.end());
+    schemas.erase(std::unique(schemas.begin(), schemas.end()), schemas.end());
+    for (const QString& schema : schemas)
+        m_host->exec("PRAGMA " + quoteIdentifier(schema) + ".cache_size=-" + QByteArray::number(megabytes * 1024));
+}
+
 void Transaction::rollback()
 {
     if (!m_active)

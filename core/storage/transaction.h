@@ -32,6 +32,10 @@ public:
     // succeeded; isActive() then tells whether the next transaction could begin (when it
     // could not, error() says why and the tables are back on their own handles).
     bool commitAndContinue();
+    // A larger page cache for a long loop over files joined to a handle of this transaction's
+    // own (the shared handles of single-file transactions keep theirs). It lasts as long as
+    // the transaction, across commitAndContinue.
+    void widenCache(int megabytes);
 
     // One unit of work inside the transaction (an SQLite savepoint), for loops that keep
     // each row's changes all-or-nothing while committing rows in groups: undoing the unit

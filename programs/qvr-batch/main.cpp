@@ -134,6 +134,25 @@ bool SignInBatchUser(Connection& connection, QString* errorText)
     return true;
 }
 
+// The number of the account group of a name; false with a message when there is none.
+bool FindGroup(Connection& connection, const QString& groupName, double* groupNo, QString* errorText)
+{
+    Table groups(&connection);
+    groups.setIndexName(QStringLiteral("ACTGRPNAME"));
+    if (!OpenAccountGroups(groups)) {
+        *errorText = QStringLiteral("The account groups of %1 cannot be opened.")
+                         .arg(QDir::toNativeSeparators(connection.dataFolder()));
+        return false;
+    }
+    if (groupName.isEmpty() || !groups.findKey({groupName})) {
+        *errorText = QStringLiteral("There is no Account Group \"%1\" in %2.")
+                         .arg(groupName, QDir::toNativeSeparators(connection.dataFolder()));
+        return false;
+    }
+    *groupNo = groups["ACTGRPORD"].asFloat();
+    return true;
+}
+
 // The data folder of a command: made from StartFiles/ when new, as the desktop program does.
 bool OpenDataFolder(const QString& folder, Connection* connection, QString* errorText)
 {
@@ -209,17 +228,8 @@ int ImportTextCommand(const QStringList& args)
 
     const QString groupName = parser->isSet(group) ? parser->value(group).trimmed() : set.GroupName.trimmed();
     double groupNo = 0;
-    {
-        Table groups(&connection);
-        groups.setIndexName(QStringLiteral("ACTGRPNAME"));
-        if (!OpenAccountGroups(groups))
-            return fail(QStringLiteral("The account groups of %1 cannot be opened.")
-                            .arg(QDir::toNativeSeparators(connection.dataFolder())));
-        if (groupName.isEmpty() || !groups.findKey({groupName}))
-            return fail(QStringLiteral("There is no Account Group \"%1\" in %2.")
-                            .arg(groupName, QDir::toNativeSeparators(connection.dataFolder())));
-        groupNo = groups["ACTGRPORD"].asFloat();
-    }
+    if (!FindGroup(connection, groupName, &groupNo, &errorText))
+        return fail(errorText);
 
     const TextImportResult result = RunTextImport(connection, set, fileName, groupNo);
     qint64 dropped = 0;
@@ -331,17 +341,8 @@ int Import835Command(const QStringList& args)
         return fail(errorText);
     const QString groupName = parser->value(group).trimmed();
     double groupNo = 0;
-    {
-        Table groups(&connection);
-        groups.setIndexName(QStringLiteral("ACTGRPNAME"));
-        if (!OpenAccountGroups(groups))
-            return fail(QStringLiteral("The account groups of %1 cannot be opened.")
-                            .arg(QDir::toNativeSeparators(connection.dataFolder())));
-        if (groupName.isEmpty() || !groups.findKey({groupName}))
-            return fail(QStringLiteral("There is no Account Group \"%1\" in %2.")
-                            .arg(groupName, QDir::toNativeSeparators(connection.dataFolder())));
-        groupNo = groups["ACTGRPORD"].asFloat();
-    }
+    if (!FindGroup(connection, groupName, &groupNo, &errorText))
+        return fail(errorText);
 
     int failures = 0;
     for (const QString& fileName : parser->positionalArguments()) {

@@ -146,12 +146,21 @@ TEST_F(TablePlans, EveryWayToTheRowsAgreesWithTheUnfilteredOrder)
 
 TEST_F(TablePlans, IndexCountNeedsAnIndexHoldingEveryTestedField)
 {
+    // Rows below the group as well as above it must be counted around it.
+    ASSERT_TRUE(accounts.append());
+    accounts["ACTNUMBER"].setValue(QStringLiteral("GROUP ZERO"));
+    accounts["ACTGRPORD"].setValue(0.0);
+    ASSERT_TRUE(accounts.post());
+    // The large group is counted around, the small and the empty ones directly.
+    for (const double group : {0.0, 1.0, 2.0, 3.0}) {
+        Table g(&data.connection());
+        g.setIndexName(QStringLiteral("ORDPATNAME"));
+        ASSERT_TRUE(OpenGroupTable(g, GroupTable::Accounts, group));
+        EXPECT_EQ(g.indexCount(), g.countRows(nullptr, nullptr, kRows)) << group;
+    }
     Table t(&data.connection());
     t.setIndexName(QStringLiteral("ORDPATNAME"));
     ASSERT_TRUE(OpenGroupTable(t, GroupTable::Accounts, 1));
-    const qint64 all = t.countRows(nullptr, nullptr, kRows);
-    ASSERT_GT(all, 0);
-    EXPECT_EQ(t.indexCount(), all);
     // No index holds the address, nor a clerk's accounts together with their state.
     for (const Filter& f : {Filter::where(QStringLiteral("PATADDRESS"), Filter::Op::NotEmpty),
                             Filter::equal(QStringLiteral("USER"), QStringLiteral("A01")) &&

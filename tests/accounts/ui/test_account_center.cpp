@@ -29,6 +29,19 @@ using namespace qvr::test;
 namespace {
 
 struct CenterFixture : AccountsFixture {
+    // The window over 6,000 accounts numbered 10000 on: too many to count in one slice.
+    AccountGridModel* openOnManyAccounts()
+    {
+        QList<QVariantMap> rows;
+        for (int i = 0; i < 6000; ++i)
+            rows << QVariantMap{{QStringLiteral("ACTNUMBER"), QString::number(10000 + i)}};
+        addAccounts(rows);
+        window = new TFrmPatientCenter(data.connection(), QStringLiteral("Working"), kGroup);
+        window->resize(1000, 700);
+        window->show();
+        return window->accountModel();
+    }
+
     QPointer<TFrmPatientCenter> window;
 
     void SetUp() override
@@ -221,14 +234,7 @@ TEST_F(CenterFixture, TypeAheadOnNameAndStatus)
 // gets there the account moves to its right row and stays current and in sight.
 TEST_F(CenterFixture, TypeAheadBeforeTheCountKeepsTheAccountInSight)
 {
-    QList<QVariantMap> rows;
-    for (int i = 0; i < 6000; ++i)
-        rows << QVariantMap{{QStringLiteral("ACTNUMBER"), QString::number(10000 + i)}};
-    addAccounts(rows);
-    window = new TFrmPatientCenter(data.connection(), QStringLiteral("Working"), kGroup);
-    window->resize(1000, 700);
-    window->show();
-    AccountGridModel* model = window->accountModel();
+    AccountGridModel* model = openOnManyAccounts();
     ASSERT_FALSE(model->isCountComplete());
     model->setCountReach(500);
     const auto shown = [&] {
@@ -255,14 +261,7 @@ TEST_F(CenterFixture, TypeAheadBeforeTheCountKeepsTheAccountInSight)
 // when the count reaches them, and the one chosen meanwhile then becomes the account.
 TEST_F(CenterFixture, RowChosenAheadOfTheCountBecomesCurrentWhenItShows)
 {
-    QList<QVariantMap> rows;
-    for (int i = 0; i < 6000; ++i)
-        rows << QVariantMap{{QStringLiteral("ACTNUMBER"), QString::number(10000 + i)}};
-    addAccounts(rows);
-    window = new TFrmPatientCenter(data.connection(), QStringLiteral("Working"), kGroup);
-    window->resize(1000, 700);
-    window->show();
-    AccountGridModel* model = window->accountModel();
+    AccountGridModel* model = openOnManyAccounts();
     model->setCountReach(500);
     while (model->rowCount() < 6000 && !model->isCountComplete())
         QCoreApplication::processEvents();
