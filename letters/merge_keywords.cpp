@@ -401,11 +401,14 @@ bool InsertMergeKeyword(QTextCursor& cursor, const QString& item, bool mergeNow)
     const QString marker = KeywordMarkerForItem(item);
     if (marker.isEmpty() || cursor.isNull())
         return false;
+    // The marker and its merge are one undo step.
+    cursor.beginEditBlock();
     cursor.insertText(marker);
     QString name = marker;
     QString value;
     if (mergeNow && LookupMergeKeyword(0, &name, &value))
         ReplaceMergeKeyword(*cursor.document(), name, value);
+    cursor.endEditBlock();
     return true;
 }
 

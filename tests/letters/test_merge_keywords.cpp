@@ -427,6 +427,10 @@ TEST_F(MergeTest, InsertingAKeywordMergesItOnlyInAnAccountLetter)
         cursor.removeSelectedText();
         EXPECT_EQ(InsertMergeKeyword(cursor, QString::fromUtf16(c.item), c.mergeNow), c.inserted);
         EXPECT_EQ(doc.toPlainText(), QString::fromUtf16(c.text)) << QString::fromUtf16(c.item).toStdString();
+        if (c.inserted) {
+            doc.undo();
+            EXPECT_EQ(doc.toPlainText(), u"[~Patient Name~]: : [~patient name~]") << "one undo step";
+        }
     }
 }
 
