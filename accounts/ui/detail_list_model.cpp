@@ -2,12 +2,17 @@
 
 #include "core/helpers/date_helpers.h"
 #include "core/settings/ini_file.h"
+#include "core/storage/money.h"
 #include "richtext/rtf_plain_text.h"
 
 #include <QHeaderView>
 #include <QTableView>
 
 namespace qvr {
+
+namespace {
+constexpr qsizetype kMemoStart = 300;
+}
 
 DetailListModel::DetailListModel(QList<ColumnDef> columns, QObject* parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns))
@@ -57,8 +62,15 @@ void DetailListModel::fetchMore(const QModelIndex& parent)
                 // One grid line: the body's text with its lines run together.
                 texts << rtfToPlainText(v.toString().toUtf8()).simplified();
                 break;
+            case Kind::Memo:
+                // A log can run to megabytes: a grid line needs only its start.
+                texts << v.toString().left(kMemoStart).simplified();
+                break;
+            case Kind::Money:
+                texts << (v.isNull() ? QString() : v.value<Money>().toString(2));
+                break;
             case Kind::Text:
-                texts << v.toString();
+                texts << (m_columns[c].lookup ? m_columns[c].lookup->value(v.toString().trimmed()) : v.toString());
                 break;
             }
         }

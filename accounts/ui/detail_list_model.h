@@ -3,6 +3,7 @@
 #include "core/storage/table.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 
 class QTableView;
 
@@ -13,11 +14,13 @@ namespace qvr {
 class DetailListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum class Kind { Text, Date, RichText };
+    enum class Kind { Text, Date, RichText, Memo, Money }; // Memo: its start, on one line
     struct ColumnDef {
         QString header;
         QString field;
         Kind kind = Kind::Text;
+        // Shows the text the code in the field stands for (empty for an unknown code).
+        const QHash<QString, QString>* lookup = nullptr;
     };
     enum Role { RowIdRole = Qt::UserRole + 1 };
 
