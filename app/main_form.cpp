@@ -69,18 +69,10 @@ bool OpenSharedTables(TDM1& dm)
 {
     using Opener = bool (*)(Table&);
     const std::pair<Table*, Opener> order[] = {
-        {dm.TblAccountGroups, OpenAccountGroups},
-        {dm.TblCarriers, OpenCarriers},
-        {dm.TblLabels, OpenLabels},
-        {dm.TblConfig, OpenConfig},
-        {dm.TblMenu, OpenMenu},
-        {dm.TblUsers, OpenUsers},
-        {dm.TblDenialTypes, OpenDenialTypes},
-        {dm.TblPayerGroups, OpenPayerGroups},
-        {dm.TblAuditTrail, OpenAuditTrail},
-        {dm.TblStatusType, OpenStatusTypes},
-        {dm.TblPLevels, OpenPriorityLevels},
-        {dm.TblAnsiCLP02, OpenAnsiCLP02},
+        {dm.TblAccountGroups, OpenAccountGroups}, {dm.TblCarriers, OpenCarriers},     {dm.TblLabels, OpenLabels},
+        {dm.TblConfig, OpenConfig},               {dm.TblMenu, OpenMenu},             {dm.TblUsers, OpenUsers},
+        {dm.TblDenialTypes, OpenDenialTypes},     {dm.TblPayerGroups, OpenPayerGroups}, {dm.TblAuditTrail, OpenAuditTrail},
+        {dm.TblStatusType, OpenStatusTypes},      {dm.TblPLevels, OpenPriorityLevels}, {dm.TblAnsiCLP02, OpenAnsiCLP02},
     };
     for (const auto& [table, open] : order) {
         if (!open(*table)) {
@@ -92,10 +84,7 @@ bool OpenSharedTables(TDM1& dm)
     return true;
 }
 
-void CloseSharedTables(TDM1& dm)
-{
-    dm.closeSharedTables();
-}
+void CloseSharedTables(TDM1& dm) { dm.closeSharedTables(); }
 
 TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMainWindow(parent), m_options(options)
 {
@@ -148,11 +137,11 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
 
     createActions();
     // Assigning an account to another user tells that user through a staff note.
-    SetAssignmentNoteSender(
-        [](const QString& toUser, const QString& description, const QString& text, const QString& accountNo) {
-            return bool(SendStaffNote(DM1()->AdsConnection1, toUser, description, text, CurrentGroupName, accountNo,
-                                      SessionUser.UserNo));
-        });
+    SetAssignmentNoteSender([](const QString& toUser, const QString& description, const QString& text,
+                               const QString& accountNo) {
+        return bool(SendStaffNote(DM1()->AdsConnection1, toUser, description, text, CurrentGroupName, accountNo,
+                                  SessionUser.UserNo));
+    });
     connect(&accountGroupNotices(), &AccountGroupNotices::groupsChanged, this, [this] {
         FillGroupTree();
         setGroupPanel();
@@ -204,8 +193,8 @@ bool TMainFormQVR::runCreationSteps(const StartOptions& options)
     // A folder that cannot be made is refused below with the start-up's own message.
     PrepareDataFolder(dataFolder);
     m_global = ReadGlobalStart(dataFolder, QDateTime::currentDateTime());
-    ApplyHipaaSettings(
-        {GlobalSettings(dataFolder).get(globalkey::AuditTrailOn), m_global.MaxInactiveTime, m_global.AutoTerminate});
+    ApplyHipaaSettings({GlobalSettings(dataFolder).get(globalkey::AuditTrailOn), m_global.MaxInactiveTime,
+                        m_global.AutoTerminate});
 
     dm->closeSharedTables();
     dm->AdsConnection1 = Connection();
@@ -249,36 +238,28 @@ void TMainFormQVR::createActions()
     command("MnuOpenGroup", QStringLiteral("&Open Account Group..."), QString(), [this] { OpenGroupClick(); });
     command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QString(),
             [this] { MaintainGroupsClick(); });
-    command(
-        "MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [] {}, later);
+    command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [] {}, later);
     command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [this] { ImportClick(); });
-    command(
-        "MnuExport", QStringLiteral("Export Data..."), QStringLiteral("4"), [] {}, later);
+    command("MnuExport", QStringLiteral("Export Data..."), QStringLiteral("4"), [] {}, later);
     command("MnuImportLogs", QStringLiteral("View Import Logs..."), QString(), [this] { ImportLogsClick(); });
-    command(
-        "MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [] {}, later);
+    command("MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [] {}, later);
     command("MnuMaintainUsers", QStringLiteral("Maintain Users..."), QString(), [this] { MaintainUsersClick(); });
     command("MnuMenuSecurity", QStringLiteral("Maintain Menu Security..."), QString(), [this] { MenuSecurityClick(); });
-    command(
-        "MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [] {}, later);
+    command("MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [] {}, later);
     command("MnuConfiguration", QStringLiteral("&System Configuration..."), QString(),
             [this] { ConfigurationClick(); });
     command("MnuExit", QStringLiteral("E&xit"), QString(), [this] { close(); });
     // View
-    command(
-        "MnuMasterLetters", QStringLiteral("&Master Appeal Letters..."), QStringLiteral("7"), [] {}, later);
+    command("MnuMasterLetters", QStringLiteral("&Master Appeal Letters..."), QStringLiteral("7"), [] {}, later);
     command("MnuAgencies", QStringLiteral("&Government Agencies..."), QString(), [this] { AgenciesClick(); });
     command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [this] { StaffNotesClick(); });
-    command(
-        "MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
-    command(
-        "MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
+    command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
+    command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
     command("MnuPayers", QStringLiteral("Payers..."), QString(), [this] { PayersClick(); });
     command("MnuDenialTypes", QStringLiteral("Denial Types..."), QString(), [this] { DenialTypesClick(); });
     command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QString(), [this] { PayerGroupsClick(); });
     command("MnuReasonCodes", QStringLiteral("ANSI Reason Codes..."), QString(), [this] { ReasonCodesClick(); });
-    command(
-        "MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QStringLiteral("22"), [] {}, later);
+    command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QStringLiteral("22"), [] {}, later);
     command("MnuViewGroups", QStringLiteral("Account Groups..."), QString(), [this] { MaintainGroupsClick(); });
     QAction* toolbar = command("MnuToolbar", QStringLiteral("&Toolbar"), QString(), [] {});
     toolbar->setCheckable(true);
@@ -289,12 +270,9 @@ void TMainFormQVR::createActions()
     connect(toolbar, &QAction::toggled, this, [this](bool on) { ToolBarMain->setVisible(on); });
     connect(selector, &QAction::toggled, this, [this](bool on) { TreeView1->setVisible(on); });
     // Reports
-    command(
-        "MnuReportCenter", QStringLiteral("Report Center..."), QStringLiteral("17"), [] {}, later);
-    command(
-        "MnuPrintForms", QStringLiteral("Print Forms..."), QString(), [] {}, later);
-    command(
-        "MnuLabels", QStringLiteral("Labels && Envelopes..."), QStringLiteral("9"), [] {}, later);
+    command("MnuReportCenter", QStringLiteral("Report Center..."), QStringLiteral("17"), [] {}, later);
+    command("MnuPrintForms", QStringLiteral("Print Forms..."), QString(), [] {}, later);
+    command("MnuLabels", QStringLiteral("Labels && Envelopes..."), QStringLiteral("9"), [] {}, later);
     command("TbAccountCenter", QStringLiteral("Account Center"), QString(), [this] { AccountCenterClick(); });
     // Window
     m_windowActions = {
@@ -323,21 +301,14 @@ void TMainFormQVR::createActions()
     QAction* help = command("MnuHelp", QStringLiteral("Quorvane Help"), QString(), [this] { HelpClick(); });
     help->setShortcut(Qt::Key_F1);
     help->setShortcutContext(Qt::ApplicationShortcut);
-    command(
-        "MnuManual", QStringLiteral("Quorvane Manual..."), QString(), [] {}, later);
-    command(
-        "MnuTutorial", QStringLiteral("Quick Start Tutorial..."), QString(), [] {}, later);
-    command(
-        "MnuWelcome", QStringLiteral("Show Welcome Screen"), QString(), [] {}, later);
-    command(
-        "MnuNotices", QStringLiteral("Show Important Notices..."), QString(), [] {}, later);
-    command(
-        "MnuWebSites", QStringLiteral("Corvenna Web Sites..."), QStringLiteral("19"), [] {}, later);
-    command(
-        "MnuCheckUpdates", QStringLiteral("Check For Updates..."), QString(), [] {}, later);
+    command("MnuManual", QStringLiteral("Quorvane Manual..."), QString(), [] {}, later);
+    command("MnuTutorial", QStringLiteral("Quick Start Tutorial..."), QString(), [] {}, later);
+    command("MnuWelcome", QStringLiteral("Show Welcome Screen"), QString(), [] {}, later);
+    command("MnuNotices", QStringLiteral("Show Important Notices..."), QString(), [] {}, later);
+    command("MnuWebSites", QStringLiteral("Corvenna Web Sites..."), QStringLiteral("19"), [] {}, later);
+    command("MnuCheckUpdates", QStringLiteral("Check For Updates..."), QString(), [] {}, later);
     command("MnuAbout", QStringLiteral("&About..."), QString(), [this] { AboutClick(); });
-    QAction* letterFile = command(
-        "KeyCreateLetterFile", QStringLiteral("Create Letter File"), QString(), [] {}, later);
+    QAction* letterFile = command("KeyCreateLetterFile", QStringLiteral("Create Letter File"), QString(), [] {}, later);
     letterFile->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F10));
     addAction(letterFile);
     // Group tree popup
@@ -389,11 +360,11 @@ void TMainFormQVR::createMenusAndToolbars()
     QMenu* view = menus->addMenu(QStringLiteral("&View"));
     m_viewMenu = view;
     view->setObjectName(QStringLiteral("MnuView"));
-    view->addActions(
-        {a("MnuMasterLetters"), a("MnuAgencies"), a("MnuStaffNotes"), a("MnuDashboard"), a("MnuResourceCenter")});
+    view->addActions({a("MnuMasterLetters"), a("MnuAgencies"), a("MnuStaffNotes"), a("MnuDashboard"),
+                      a("MnuResourceCenter")});
     view->addSeparator();
-    view->addActions({a("MnuViewGroups"), a("MnuPayers"), a("MnuDenialTypes"), a("MnuPayerGroups"), a("MnuReasonCodes"),
-                      a("MnuBatchLetters")});
+    view->addActions({a("MnuViewGroups"), a("MnuPayers"), a("MnuDenialTypes"), a("MnuPayerGroups"),
+                      a("MnuReasonCodes"), a("MnuBatchLetters")});
     view->addSeparator();
     view->addActions({a("MnuToolbar"), a("MnuGroupSelector")});
 
@@ -444,8 +415,8 @@ void TMainFormQVR::createMenusAndToolbars()
     button(ToolBarCenters, a("TbAccountCenter"), QStringLiteral("Account Center"), QStyle::SP_FileDialogListView);
     button(ToolBarCenters, a("MnuResourceCenter"), QStringLiteral("Resource Center"), QStyle::SP_DriveNetIcon);
     button(ToolBarCenters, a("MnuDashboard"), QStringLiteral("Dashboard"), QStyle::SP_ComputerIcon);
-    QToolButton* reportButton = button(ToolBarCenters, a("MnuReportCenter"), QStringLiteral("Report Center"),
-                                       QStyle::SP_FileDialogContentsView);
+    QToolButton* reportButton =
+        button(ToolBarCenters, a("MnuReportCenter"), QStringLiteral("Report Center"), QStyle::SP_FileDialogContentsView);
     auto* reportMenu = new QMenu(reportButton);
     reportMenu->setObjectName(QStringLiteral("PupReportCenter"));
     reportMenu->addActions({a("MnuReportCenter"), a("MnuPrintForms"), a("MnuLabels"), a("MnuMasterLetters")});
@@ -535,8 +506,7 @@ void TMainFormQVR::FormShow()
         ShowResourcePage(QStringLiteral("Welcome"));
 
     GlobalSettings global(dataFolder);
-    if (AuditSizeWarningDue(global, SessionUser.UserNo,
-                            dm->TblAuditTrail->isOpen() ? dm->TblAuditTrail->recordCount() : 0))
+    if (AuditSizeWarningDue(global, SessionUser.UserNo, dm->TblAuditTrail->isOpen() ? dm->TblAuditTrail->recordCount() : 0))
         inform(QString::fromLatin1(kAuditSizeMessage));
     global.setProgramVersion(QString::fromLatin1(kProgramVersion));
 }
@@ -576,18 +546,9 @@ void TMainFormQVR::RestoreLastGroup()
     setGroupPanel();
 }
 
-void TMainFormQVR::setUserPanel()
-{
-    m_panels[2]->setText(QStringLiteral("User: ") + SessionUser.UserName);
-}
-void TMainFormQVR::setGroupPanel()
-{
-    m_panels[3]->setText(QStringLiteral("Account Group: ") + CurrentGroupName);
-}
-QString TMainFormQVR::panelText(int panel) const
-{
-    return m_panels.value(panel) ? m_panels[panel]->text() : QString();
-}
+void TMainFormQVR::setUserPanel() { m_panels[2]->setText(QStringLiteral("User: ") + SessionUser.UserName); }
+void TMainFormQVR::setGroupPanel() { m_panels[3]->setText(QStringLiteral("Account Group: ") + CurrentGroupName); }
+QString TMainFormQVR::panelText(int panel) const { return m_panels.value(panel) ? m_panels[panel]->text() : QString(); }
 
 QString TMainFormQVR::userSettingsFile() const
 {
@@ -595,10 +556,7 @@ QString TMainFormQVR::userSettingsFile() const
     return dm ? UserSettings::filePath(dm->AdsConnection1.dataFolder(), SessionSettingsNo()) : QString();
 }
 
-QStringList TMainFormQVR::unavailableCommands() const
-{
-    return m_unavailable;
-}
+QStringList TMainFormQVR::unavailableCommands() const { return m_unavailable; }
 
 void TMainFormQVR::FillGroupTree()
 {
@@ -635,8 +593,9 @@ void TMainFormQVR::OpenAccountCenter(const QString&)
         }
     }
     // Without a group (the last one was deleted) it opens all the same, empty.
-    QWidget* form =
-        addChild([] { return new TFrmPatientCenter(DM1()->AdsConnection1, CurrentGroupName, CurrentGroupNo); });
+    QWidget* form = addChild([] {
+        return new TFrmPatientCenter(DM1()->AdsConnection1, CurrentGroupName, CurrentGroupNo);
+    });
     auto* center = qobject_cast<TFrmPatientCenter*>(form);
     if (!center)
         return;
