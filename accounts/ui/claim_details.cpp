@@ -46,7 +46,8 @@ QList<Column> adjustmentColumns(const QHash<QString, QString>* reasons)
         auto cas = [](int no) { return QStringLiteral("CAS%1").arg(no, 2, 10, QLatin1Char('0')); };
         columns.append(
             {QStringLiteral("Claim Adjustment ") + n + QStringLiteral("\nReason"), cas(first), K::Text, reasons});
-        columns.append({QStringLiteral("Adj. ") + n + QStringLiteral("\nAmt"), cas(first + 1), K::Money});
+        columns.append(
+            {QStringLiteral("Adj. ") + n + QStringLiteral("\nAmt"), cas(first + 1), K::Money, nullptr, cas(first)});
         columns.append({QStringLiteral("Adj. ") + n + QStringLiteral("\nQty"), cas(first + 2), K::Text});
     }
     return columns;
@@ -144,7 +145,10 @@ TFrmViewClaim::TFrmViewClaim(Table& account, QWidget* parent)
     claim->addRow(QStringLiteral("Claim Number:"), LblClaimNumber);
     claim->addRow(QStringLiteral("DRG Code:"), LblDRG);
     claim->addRow(QStringLiteral("Status:"), LblStatus);
-    claim->addRow(QString(), BtnMoreDetails);
+    auto* more = new QHBoxLayout;
+    more->addWidget(BtnMoreDetails);
+    more->addStretch(1);
+    claim->addRow(QString(), more);
     auto* top = new QHBoxLayout;
     top->addLayout(amounts);
     top->addSpacing(24);
@@ -240,6 +244,11 @@ QTableView* TFrmViewClaim::makeGrid(const char* name, const QString& accessibleN
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setSectionsMovable(true);
     grid->horizontalHeader()->setDefaultSectionSize(90);
+    // A reason's description is long: its column is wide enough for its heading and a start.
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (model->columns()[c].lookup)
+            grid->setColumnWidth(c, 200);
+    }
     return grid;
 }
 

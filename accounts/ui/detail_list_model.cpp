@@ -24,8 +24,11 @@ void DetailListModel::reload(Table& table)
     beginResetModel();
     m_table = &table;
     m_fields.clear();
-    for (const ColumnDef& c : m_columns)
+    m_blankWithout.clear();
+    for (const ColumnDef& c : m_columns) {
         m_fields << table.fieldIndex(c.field);
+        m_blankWithout << (c.blankWithout.isEmpty() ? -1 : table.fieldIndex(c.blankWithout));
+    }
     m_rows.clear();
     m_texts.clear();
     m_atEnd = !table.isOpen();
@@ -54,6 +57,10 @@ void DetailListModel::fetchMore(const QModelIndex& parent)
         for (qsizetype c = 0; c < m_columns.size(); ++c) {
             const int f = m_fields[c];
             const QVariant v = f >= 0 ? r.values[f] : QVariant();
+            if (const int gate = m_blankWithout[c]; gate >= 0 && r.values[gate].toString().trimmed().isEmpty()) {
+                texts << QString();
+                continue;
+            }
             switch (m_columns[c].kind) {
             case Kind::Date:
                 texts << DisplayDate(v.toDate());

@@ -21,6 +21,9 @@ public:
         Kind kind = Kind::Text;
         // Shows the text the code in the field stands for (empty for an unknown code).
         const QHash<QString, QString>* lookup = nullptr;
+        // The cell stays blank while this field of the row is empty (an amount of an
+        // adjustment slot that holds no reason code).
+        QString blankWithout = {};
     };
     enum Role { RowIdRole = Qt::UserRole + 1 };
 
@@ -41,6 +44,7 @@ private:
     static constexpr int kBatch = 100;
     QList<ColumnDef> m_columns;
     QList<int> m_fields;
+    QList<int> m_blankWithout;
     Table* m_table = nullptr;
     std::vector<Table::Row> m_rows;
     QList<QStringList> m_texts;

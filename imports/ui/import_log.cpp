@@ -4,8 +4,8 @@
 #include "admin/session_user.h"
 #include "core/settings/settings.h"
 #include "core/storage/connection.h"
-#include "richtext/ui/text_detail.h"
 #include "core/storage/table_files.h"
+#include "richtext/ui/text_detail.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -38,6 +38,7 @@ TFrm835Log::TFrm835Log(Connection& connection, QWidget* parent)
     GridLog->setSelectionMode(QAbstractItemView::SingleSelection);
     GridLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridLog->setTabKeyNavigation(false);
+    GridLog->setWordWrap(false);
     GridLog->verticalHeader()->hide();
     GridLog->horizontalHeader()->setStretchLastSection(true);
     connect(GridLog, &QTableView::doubleClicked, this, &TFrm835Log::GridLogDblClick);

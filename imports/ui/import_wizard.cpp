@@ -411,6 +411,11 @@ QWidget* TFrmImport::buildPreview()
     Grid835List->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid835List->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid835List->setTabKeyNavigation(false);
+    Grid835List->setWordWrap(false);
+    // Widths until the user's own layout is restored over them.
+    Grid835List->setColumnWidth(Remit835PreviewModel::Import, 56);
+    Grid835List->setColumnWidth(Remit835PreviewModel::ClaimStatus, 180);
+    Grid835List->setColumnWidth(Remit835PreviewModel::PatientName, 170);
     connect(Grid835List, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (index.column() == Remit835PreviewModel::Import)
             m_preview->toggle(index.row());
@@ -574,11 +579,10 @@ void TFrmImport::BtnNextClick()
         if (kind == ImportWizardState::Ansi835 && m_step == 2)
             m_step = 3;
     }
-    showPage();
-    if (kind == ImportWizardState::Ansi835 && m_step == 5 && !read835()) {
+    // The 835 file is checked while its page still shows, and read once the preview shows.
+    if (kind == ImportWizardState::Ansi835 && m_step == 5 && !read835())
         m_step = 4;
-        showPage();
-    }
+    showPage();
     if (finishing)
         finish();
 }

@@ -223,8 +223,8 @@ TFrmMaintainCAS02::TFrmMaintainCAS02(Connection& connection, QWidget* parent)
     GridCAS02->setColumnWidth(ReasonCodesModel::DenialType, 200);
     GridCAS02->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    auto* hint = new QLabel(
-        QStringLiteral("Choose the denial type that an imported claim with the reason code is to get."), this);
+    auto* hint =
+        new QLabel(QStringLiteral("Pick the denial type that an imported claim gets for each reason code."), this);
     hint->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("BtnClose"));

@@ -119,7 +119,7 @@ TEST_F(ClaimDetailsFixture, ShowsTheClaimAndFollowsTheServiceLine)
     // Group, then reason, amount and quantity six times; an unknown code has no reason text.
     ASSERT_EQ(w.GrdAdjClaim->model()->rowCount(), 1);
     EXPECT_EQ(w.GrdAdjClaim->model()->columnCount(), 19);
-    EXPECT_EQ(row(w.GrdAdjClaim, 0, 7), (QStringList{"CO", reason("45"), "40.00", "", "", "5.00", "2"}));
+    EXPECT_EQ(row(w.GrdAdjClaim, 0, 10), (QStringList{"CO", reason("45"), "40.00", "", "", "5.00", "2", "", "", ""}));
     EXPECT_FALSE(reason("45").isEmpty());
 
     ASSERT_EQ(w.GrdServices->model()->rowCount(), 2);
