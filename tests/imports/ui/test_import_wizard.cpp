@@ -553,3 +553,24 @@ TEST_F(WizardTest, Remit835FinishImportsTheTickedClaims)
     // The file is remembered for the next time.
     EXPECT_EQ(LoadImportWizardState(data.connection()).FileName835, data.file(QStringLiteral("remit.835")));
 }
+
+TEST_F(WizardTest, Remit835CancelWhileReadingClosesTheWizard)
+{
+    // Large enough that the read lets events through before it ends.
+    write835(QStringLiteral("large.835"), 40000);
+    TFrmImport w(data.connection());
+    w.show();
+    w.rdImport835Trans->setChecked(true);
+    while (w.step() < 4)
+        w.BtnNext->click();
+    bool busyWhenCancelled = false;
+    QTimer::singleShot(0, &w, [&] {
+        busyWhenCancelled = !w.BtnNext->isEnabled() && !w.BtnBack->isEnabled();
+        w.BtnCancel->click();
+    });
+    w.BtnNext->click();
+    EXPECT_TRUE(busyWhenCancelled) << "Back and Next wait while the file is read";
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.previewModel()->rowCount(), 0);
+    EXPECT_FALSE(w.imported());
+}
