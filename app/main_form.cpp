@@ -22,7 +22,9 @@
 #include "admin/ui/setup.h"
 #include "admin/ui/staff_notes.h"
 #include "admin/ui/users.h"
+#include "imports/ui/import_log.h"
 #include "imports/ui/import_wizard.h"
+#include "imports/ui/maintain_cas02.h"
 
 #include "core/data_module.h"
 #include "core/helpers/date_helpers.h"
@@ -239,7 +241,7 @@ void TMainFormQVR::createActions()
     command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [] {}, later);
     command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [this] { ImportClick(); });
     command("MnuExport", QStringLiteral("Export Data..."), QStringLiteral("4"), [] {}, later);
-    command("MnuImportLogs", QStringLiteral("View Import Logs..."), QString(), [] {}, later);
+    command("MnuImportLogs", QStringLiteral("View Import Logs..."), QString(), [this] { ImportLogsClick(); });
     command("MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [] {}, later);
     command("MnuMaintainUsers", QStringLiteral("Maintain Users..."), QString(), [this] { MaintainUsersClick(); });
     command("MnuMenuSecurity", QStringLiteral("Maintain Menu Security..."), QString(), [this] { MenuSecurityClick(); });
@@ -256,7 +258,7 @@ void TMainFormQVR::createActions()
     command("MnuPayers", QStringLiteral("Payers..."), QString(), [this] { PayersClick(); });
     command("MnuDenialTypes", QStringLiteral("Denial Types..."), QString(), [this] { DenialTypesClick(); });
     command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QString(), [this] { PayerGroupsClick(); });
-    command("MnuReasonCodes", QStringLiteral("ANSI Reason Codes..."), QStringLiteral("21"), [] {}, later);
+    command("MnuReasonCodes", QStringLiteral("ANSI Reason Codes..."), QString(), [this] { ReasonCodesClick(); });
     command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QStringLiteral("22"), [] {}, later);
     command("MnuViewGroups", QStringLiteral("Account Groups..."), QString(), [this] { MaintainGroupsClick(); });
     QAction* toolbar = command("MnuToolbar", QStringLiteral("&Toolbar"), QString(), [] {});
@@ -761,6 +763,22 @@ void TMainFormQVR::ConfigurationClick()
         return;
     TFrmOptions options(this);
     options.exec();
+}
+
+void TMainFormQVR::ImportLogsClick()
+{
+    TFrm835Log log(DM1()->AdsConnection1, this);
+    if (log.isReady())
+        log.exec();
+}
+
+void TMainFormQVR::ReasonCodesClick()
+{
+    if (!HasMenuAccess(QStringLiteral("21")))
+        return;
+    TFrmMaintainCAS02 codes(DM1()->AdsConnection1, this);
+    if (codes.isReady())
+        codes.exec();
 }
 
 void TMainFormQVR::ImportClick()

@@ -84,6 +84,8 @@ public Q_SLOTS:
     void ConfigurationClick();
     // The Import Wizard (its menu-security check is the command's).
     void ImportClick();
+    void ImportLogsClick();
+    void ReasonCodesClick();
     void AboutClick();
     void HelpClick();
     void OpenSelectedGroupClick();

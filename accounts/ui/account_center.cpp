@@ -6,6 +6,7 @@
 #include "accounts/account_model.h"
 #include "accounts/account_snapshot.h"
 #include "accounts/ui/account_filter_dialog.h"
+#include "accounts/ui/claim_details.h"
 #include "accounts/ui/detail_list_model.h"
 
 #include "admin/session_user.h"
@@ -355,13 +356,13 @@ void TFrmPatientCenter::buildWindow()
 
     connect(BtnEditAccount, &QPushButton::clicked, this, [this] { EditAccount(EditAccountPage::AccountInformation); });
     connect(BtnEditNotes, &QPushButton::clicked, this, [this] { EditAccount(EditAccountPage::Notes); });
+    connect(BtnClaimDetail, &QPushButton::clicked, this, &TFrmPatientCenter::ClaimDetail);
     connect(GridPatients, &QAbstractItemView::doubleClicked, this,
             [this] { EditAccount(EditAccountPage::AccountInformation); });
     connect(GridNotes, &QAbstractItemView::doubleClicked, this, [this] { EditAccount(EditAccountPage::Notes); });
 
     // Their windows come with later work.
-    for (QWidget* w : std::initializer_list<QWidget*>{BtnClaimDetail, BtnNewLetter, BtnEditLetter, BtnDeleteLetter,
-                                                      BtnPrintLetter})
+    for (QWidget* w : std::initializer_list<QWidget*>{BtnNewLetter, BtnEditLetter, BtnDeleteLetter, BtnPrintLetter})
         w->setEnabled(false);
     for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, MnuAddLabel, TbNewLetter})
         a->setEnabled(false);
@@ -539,8 +540,7 @@ QStringList TFrmPatientCenter::unavailableCommands() const
     QStringList names;
     for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, MnuAddLabel, TbNewLetter})
         names << a->objectName();
-    for (QWidget* w : std::initializer_list<QWidget*>{BtnClaimDetail, BtnNewLetter, BtnEditLetter, BtnDeleteLetter,
-                                                      BtnPrintLetter})
+    for (QWidget* w : std::initializer_list<QWidget*>{BtnNewLetter, BtnEditLetter, BtnDeleteLetter, BtnPrintLetter})
         names << w->objectName();
     return names;
 }
@@ -554,6 +554,7 @@ void TFrmPatientCenter::updateCommands()
         a->setEnabled(hasAccount);
     BtnEditAccount->setEnabled(hasAccount);
     BtnEditNotes->setEnabled(hasAccount);
+    BtnClaimDetail->setEnabled(hasAccount);
     // Opened without a group (the last one is gone), a new account would belong to none.
     const bool open = m_account.isOpen() && !m_groupName.isEmpty();
     MnuNewAccount->setEnabled(open);
@@ -568,6 +569,15 @@ void TFrmPatientCenter::EditAccount(EditAccountPage page)
         m_account, page, [this](const Table& row) { return TakeAccountSnapshot(row, m_lookups); }, this, m_snapshot);
     // Notes and attachments were saved by their own dialogs whatever the window's answer.
     FormActivate();
+}
+
+void TFrmPatientCenter::ClaimDetail()
+{
+    if (m_failed || m_account.isEmpty())
+        return;
+    TFrmViewClaim viewer(m_account, this);
+    if (viewer.tablesOpen())
+        viewer.exec();
 }
 
 void TFrmPatientCenter::NewAccount()

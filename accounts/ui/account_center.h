@@ -91,6 +91,7 @@ public Q_SLOTS:
     void TimerViewTimer();
     // Edit Account on one of its pages, New Account and New Note for the current account.
     void EditAccount(EditAccountPage page);
+    void ClaimDetail();
     void NewAccount();
     void NewNote();
 

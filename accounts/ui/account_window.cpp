@@ -1,6 +1,7 @@
 #include "accounts/ui/account_window.h"
 
 #include "accounts/account_detail_model.h"
+#include "accounts/ui/claim_details.h"
 #include "accounts/ui/links.h"
 #include "accounts/ui/notes.h"
 
@@ -259,7 +260,11 @@ void TFrmAccounts::buildAccountPage(QWidget* page)
     BtnClaimDetails = new QPushButton(QStringLiteral("Claim Details..."), this);
     BtnClaimDetails->setObjectName(QStringLiteral("BtnClaimDetails"));
     BtnClaimDetails->setAutoDefault(false);
-    BtnClaimDetails->setEnabled(false); // the claim detail viewer comes with the remittance import
+    connect(BtnClaimDetails, &QPushButton::clicked, this, [this] {
+        TFrmViewClaim viewer(m_accounts, this);
+        if (viewer.tablesOpen())
+            viewer.exec();
+    });
     auto* claimForm = new QFormLayout(claim);
     claimForm->addRow(buddyLabel(QStringLiteral("Claim #:"), EdClaimNumber, this), EdClaimNumber);
     claimForm->addRow(buddyLabel(QStringLiteral("Status:"), CmBxClaimStatus, this), CmBxClaimStatus);

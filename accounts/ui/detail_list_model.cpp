@@ -2,12 +2,17 @@
 
 #include "core/helpers/date_helpers.h"
 #include "core/settings/ini_file.h"
+#include "core/storage/money.h"
 #include "richtext/rtf_plain_text.h"
 
 #include <QHeaderView>
 #include <QTableView>
 
 namespace qvr {
+
+namespace {
+constexpr qsizetype kMemoStart = 300;
+}
 
 DetailListModel::DetailListModel(QList<ColumnDef> columns, QObject* parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns))
@@ -19,8 +24,11 @@ void DetailListModel::reload(Table& table)
     beginResetModel();
     m_table = &table;
     m_fields.clear();
-    for (const ColumnDef& c : m_columns)
+    m_blankWithout.clear();
+    for (const ColumnDef& c : m_columns) {
         m_fields << table.fieldIndex(c.field);
+        m_blankWithout << (c.blankWithout.isEmpty() ? -1 : table.fieldIndex(c.blankWithout));
+    }
     m_rows.clear();
     m_texts.clear();
     m_atEnd = !table.isOpen();
@@ -49,6 +57,10 @@ void DetailListModel::fetchMore(const QModelIndex& parent)
         for (qsizetype c = 0; c < m_columns.size(); ++c) {
             const int f = m_fields[c];
             const QVariant v = f >= 0 ? r.values[f] : QVariant();
+            if (const int gate = m_blankWithout[c]; gate >= 0 && r.values[gate].toString().trimmed().isEmpty()) {
+                texts << QString();
+                continue;
+            }
             switch (m_columns[c].kind) {
             case Kind::Date:
                 texts << DisplayDate(v.toDate());
@@ -57,8 +69,15 @@ void DetailListModel::fetchMore(const QModelIndex& parent)
                 // One grid line: the body's text with its lines run together.
                 texts << rtfToPlainText(v.toString().toUtf8()).simplified();
                 break;
+            case Kind::Memo:
+                // A log can run to megabytes: a grid line needs only its start.
+                texts << v.toString().left(kMemoStart).simplified();
+                break;
+            case Kind::Money:
+                texts << (v.isNull() ? QString() : v.value<Money>().toString(2));
+                break;
             case Kind::Text:
-                texts << v.toString();
+                texts << (m_columns[c].lookup ? m_columns[c].lookup->value(v.toString().trimmed()) : v.toString());
                 break;
             }
         }

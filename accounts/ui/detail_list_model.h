@@ -3,6 +3,7 @@
 #include "core/storage/table.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 
 class QTableView;
 
@@ -13,11 +14,16 @@ namespace qvr {
 class DetailListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum class Kind { Text, Date, RichText };
+    enum class Kind { Text, Date, RichText, Memo, Money }; // Memo: its start, on one line
     struct ColumnDef {
         QString header;
         QString field;
         Kind kind = Kind::Text;
+        // Shows the text the code in the field stands for (empty for an unknown code).
+        const QHash<QString, QString>* lookup = nullptr;
+        // The cell stays blank while this field of the row is empty (an amount of an
+        // adjustment slot that holds no reason code).
+        QString blankWithout = {};
     };
     enum Role { RowIdRole = Qt::UserRole + 1 };
 
@@ -38,6 +44,7 @@ private:
     static constexpr int kBatch = 100;
     QList<ColumnDef> m_columns;
     QList<int> m_fields;
+    QList<int> m_blankWithout;
     Table* m_table = nullptr;
     std::vector<Table::Row> m_rows;
     QList<QStringList> m_texts;

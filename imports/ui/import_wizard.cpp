@@ -1,9 +1,11 @@
 #include "imports/ui/import_wizard.h"
 
 #include "imports/ui/config_set_editor.h"
+#include "imports/ui/remit835_preview_model.h"
 
 #include "accounts/group_list_model.h"
 #include "admin/session_user.h"
+#include "core/helpers/date_helpers.h"
 #include "core/process_state.h"
 #include "core/services/file_dialog_service.h"
 #include "core/services/message_service.h"
@@ -30,8 +32,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStackedWidget>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -398,21 +400,35 @@ QWidget* TFrmImport::buildPreview()
     auto* intro = wrappedLabel(
         QStringLiteral("Below are the records in the selected transaction file.  Select the records to be imported."),
         page);
-    auto* model = new QStandardItemModel(0, int(k835Fields.size()), page);
-    model->setHorizontalHeaderLabels({QStringLiteral("Import"), QStringLiteral("Claim Number"),
-                                      QStringLiteral("Total Charged"), QStringLiteral("Total Paid"),
-                                      QStringLiteral("Claim Status"), QStringLiteral("Patient Name"),
-                                      QStringLiteral("Patient No.")});
+    m_preview = new Remit835PreviewModel(page);
     Grid835List = new QTableView(page);
     Grid835List->setObjectName(QStringLiteral("Grid835List"));
-    Grid835List->setModel(model);
+    Grid835List->setAccessibleName(QStringLiteral("Claims in the file"));
+    Grid835List->setModel(m_preview);
     Grid835List->verticalHeader()->hide();
     Grid835List->horizontalHeader()->setSectionsMovable(true);
+    Grid835List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid835List->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid835List->setTabKeyNavigation(false);
+    Grid835List->setWordWrap(false);
+    // Widths until the user's own layout is restored over them.
+    Grid835List->setColumnWidth(Remit835PreviewModel::Import, 56);
+    Grid835List->setColumnWidth(Remit835PreviewModel::ClaimStatus, 180);
+    Grid835List->setColumnWidth(Remit835PreviewModel::PatientName, 170);
+    connect(Grid835List, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == Remit835PreviewModel::Import)
+            m_preview->toggle(index.row());
+    });
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), Grid835List, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(space, &QShortcut::activated, this, [this] { m_preview->toggle(Grid835List->currentIndex().row()); });
+    LblWarnings = wrappedLabel(QString(), page);
+    LblWarnings->setObjectName(QStringLiteral("LblWarnings"));
+    LblWarnings->hide();
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(facts);
     layout->addWidget(intro);
     layout->addWidget(Grid835List, 1);
+    layout->addWidget(LblWarnings);
     return page;
 }
 
@@ -538,21 +554,20 @@ void TFrmImport::showPage()
     default:
         break;
     }
-    // The practice-system and 835 readers are not part of this program yet: their pages
-    // can be walked, but not finished.
-    const bool unavailable = m_step == 6 && kind != ImportWizardState::TextFile && !m_finished;
+    // The practice-system reader is not part of this program yet: its pages can be walked,
+    // but not finished.
+    const bool unavailable = m_step == 6 && kind == ImportWizardState::Medisoft && !m_finished;
     LblNotAvailable->setVisible(unavailable);
-    LblNotAvailable->setText(kind == ImportWizardState::Medisoft
-                                 ? QStringLiteral("Importing from Medisoft is not available yet.")
-                                 : QStringLiteral("Importing 835 transaction files is not available yet."));
-    BtnBack->setEnabled(m_step > 1 && !m_finished && !m_importing);
+    LblNotAvailable->setText(QStringLiteral("Importing from Medisoft is not available yet."));
+    const bool busy = m_importing || m_reading;
+    BtnBack->setEnabled(m_step > 1 && !m_finished && !busy);
     BtnNext->setText(m_step == 6 ? kFinish : kNext);
-    BtnNext->setEnabled(!m_finished && !m_importing && !unavailable);
+    BtnNext->setEnabled(!m_finished && !busy && !unavailable);
 }
 
 void TFrmImport::BtnNextClick()
 {
-    if (m_finished || m_importing)
+    if (m_finished || m_importing || m_reading)
         return;
     const bool finishing = BtnNext->text() == kFinish;
     const int kind = importKind();
@@ -563,6 +578,9 @@ void TFrmImport::BtnNextClick()
         if (kind == ImportWizardState::Ansi835 && m_step == 2)
             m_step = 3;
     }
+    // The 835 file is checked while its page still shows, and read once the preview shows.
+    if (kind == ImportWizardState::Ansi835 && m_step == 5 && !read835())
+        m_step = 4;
     showPage();
     if (finishing)
         finish();
@@ -570,7 +588,7 @@ void TFrmImport::BtnNextClick()
 
 void TFrmImport::BtnBackClick()
 {
-    if (m_finished || m_importing)
+    if (m_finished || m_importing || m_reading)
         return;
     const int kind = importKind();
     if (m_step > 1) {
@@ -591,16 +609,16 @@ void TFrmImport::BtnCancelClick()
 void TFrmImport::reject()
 {
     m_cancel = true;
-    // An import under way stops before its next line, keeping what it saved; the wizard
-    // closes when it has stopped.
-    if (m_importing)
+    // An import under way stops before its next line, keeping what it saved, and a file
+    // being read stops; the wizard closes when either has stopped.
+    if (m_importing || m_reading)
         return;
     TQVRDialog::reject();
 }
 
 void TFrmImport::closeEvent(QCloseEvent* event)
 {
-    if (m_importing) {
+    if (m_importing || m_reading) {
         m_cancel = true;
         event->ignore();
         return;
@@ -610,7 +628,7 @@ void TFrmImport::closeEvent(QCloseEvent* event)
 
 void TFrmImport::done(int result)
 {
-    if (m_importing) {
+    if (m_importing || m_reading) {
         m_cancel = true;
         return;
     }
@@ -745,6 +763,177 @@ void TFrmImport::finish()
 {
     if (importKind() == ImportWizardState::TextFile)
         importText();
+    else if (importKind() == ImportWizardState::Ansi835)
+        import835();
+}
+
+void TFrmImport::enterImporting()
+{
+    m_importing = true;
+    m_cancel = false;
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setValue(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{ProgressBar1, LblImporting, LblStatus})
+        w->show();
+    LblStatus->clear();
+    BtnBack->setEnabled(false);
+    BtnNext->setEnabled(false);
+}
+
+void TFrmImport::leaveImporting()
+{
+    m_importing = false;
+    m_imported = true;
+    for (QWidget* w : std::initializer_list<QWidget*>{ProgressBar1, LblImporting, LblStatus})
+        w->hide();
+}
+
+bool TFrmImport::read835()
+{
+    m_preview->clear();
+    m_remit = Remit835File();
+    LblDate->setText(QStringLiteral("Reading File..."));
+    LblPayer->setText(QStringLiteral("Reading File..."));
+    LblWarnings->hide();
+    const QString path = ImportFile->text().trimmed();
+    m_file835 = path;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        warn(QStringLiteral("Unable to locate the specified file(") + path +
+             QStringLiteral(").  Please select a valid file to import."));
+        return false;
+    }
+    QDate earlier;
+    QString logError;
+    if (FindEarlierRemit835Import(m_connection, path, &earlier, &logError)) {
+        if (confirm(Remit835ReimportQuestion(path, earlier), MsgButtons::YesNo) != MsgAnswer::Yes)
+            return false;
+    } else if (!logError.isEmpty()) {
+        warn(logError);
+        TQVRDialog::reject();
+        return false;
+    }
+
+    // The read lets events through now and then, so a large file keeps the window alive
+    // and Cancel can stop it.
+    m_reading = true;
+    m_cancel = false;
+    showPage();
+    {
+        WaitCursor wait;
+        Remit835ReadOptions options;
+        options.cancel = &m_cancel;
+        options.progress = [this](qint64 done, qint64 total) {
+            LblDate->setText(QStringLiteral("Reading File... %1%").arg(total > 0 ? done * 100 / total : 0));
+            QCoreApplication::processEvents();
+        };
+        m_remit = ReadRemit835(path, options);
+    }
+    m_reading = false;
+    if (m_cancel || m_remit.cancelled) {
+        // Cancel (or closing the window) while reading: the user is leaving the wizard.
+        m_remit = Remit835File();
+        TQVRDialog::reject();
+        return false;
+    }
+    if (!m_remit.error.isEmpty()) {
+        warn(m_remit.error);
+        m_remit = Remit835File();
+        return false;
+    }
+
+    // The claim status texts the grid shows, read once rather than per row.
+    QHash<QString, QString> status;
+    if (m_ansiCLP02.isOpen()) {
+        std::vector<Table::Row> rows;
+        m_ansiCLP02.readRows(nullptr, false, 0, 100000, &rows);
+        const int code = m_ansiCLP02.fieldIndex("CODE");
+        const int desc = m_ansiCLP02.fieldIndex("DESC");
+        for (const Table::Row& r : rows)
+            status.insert(r.values[size_t(code)].toString().trimmed(), r.values[size_t(desc)].toString());
+    }
+    LblDate->setText(ShortDateFromText8(m_remit.productionDate()));
+    LblPayer->setText(m_remit.payerNames());
+    m_preview->reset(&m_remit, std::move(status));
+    if (m_preview->rowCount() > 0)
+        Grid835List->setCurrentIndex(m_preview->index(0, Remit835PreviewModel::Import));
+
+    QStringList notes = m_remit.warnings;
+    qsizetype claimNotes = 0;
+    for (const Remit835Claim& c : m_remit.claims) {
+        if (c.warnings.isEmpty())
+            continue;
+        if (++claimNotes <= 5)
+            notes << QStringLiteral("Claim %1: %2").arg(c.CLP01, c.warnings.join(QStringLiteral("; ")));
+    }
+    if (claimNotes > 5)
+        notes << QStringLiteral("%1 more claims have notes; point at a claim to see its own.").arg(claimNotes - 5);
+    if (m_remit.claims.empty())
+        notes << QStringLiteral("The file holds no claims.");
+    LblWarnings->setText(notes.join(u'\n'));
+    LblWarnings->setVisible(!notes.isEmpty());
+    showPage();
+    return true;
+}
+
+void TFrmImport::import835()
+{
+    const double groupNo = targetGroupNo();
+    enterImporting();
+    {
+        WaitCursor wait;
+        Remit835ImportHooks hooks;
+        hooks.cancel = &m_cancel;
+        hooks.progress = [this](qint64 claim, qint64 claims) {
+            ProgressBar1->setValue(claims > 0 ? int(claim * 1000 / claims) : 0);
+            LblStatus->setText(Remit835ProgressText(claim, claims));
+            QCoreApplication::processEvents();
+        };
+        m_remitResult =
+            ImportRemit835(m_connection, m_remit, m_preview->ticks(), groupNo, SessionUser.UserNo, m_file835, hooks);
+    }
+    leaveImporting();
+    const Remit835ImportResult& r = m_remitResult;
+    if (r.cancelled) {
+        // Cancel closes the wizard once the import has stopped; the claims saved stay.
+        saveState();
+        TQVRDialog::reject();
+        return;
+    }
+    const bool nothingDone = r.imported == 0 && r.modified == 0 && r.failed == 0 && r.skipped == 0;
+    if (!r.error.isEmpty() && nothingDone) {
+        // The tables could not be opened or the log not written: nothing to show.
+        warn(r.error);
+        saveState();
+        TQVRDialog::reject();
+        return;
+    }
+    m_finished = true;
+    BtnCancel->setEnabled(true);
+    BtnCancel->setText(QStringLiteral("&Close"));
+    LblFinish->setText(QStringLiteral("The import process is complete.  Details on the items imported can be viewed "
+                                      "via the [Import/Export|View Import Logs] File menu option."));
+    QStringList lines;
+    lines << counted(r.imported, "claim imported as a new account.", "claims imported as new accounts.");
+    lines << counted(r.modified, "claim updated an account of an earlier remittance.",
+                     "claims updated accounts of earlier remittances.");
+    lines << counted(r.skipped, "claim not ticked and left out.", "claims not ticked and left out.");
+    if (r.failed > 0) {
+        lines << counted(r.failed, "claim could not be saved and was not imported.",
+                         "claims could not be saved and were not imported.");
+        if (!r.firstFailure.isEmpty())
+            lines << QStringLiteral("The first: ") + r.firstFailure;
+    }
+    if (r.payersAdded > 0)
+        lines << counted(r.payersAdded, "new payer added.", "new payers added.");
+    if (!r.error.isEmpty())
+        lines << QStringLiteral("The import stopped: ") + r.error;
+    MemoResult->setPlainText(lines.join(u'\n'));
+    MemoResult->show();
+    showPage();
+    BtnCancel->setFocus();
+    saveState();
+    if (!r.error.isEmpty())
+        warn(r.error);
 }
 
 void TFrmImport::importText()

@@ -2,6 +2,7 @@
 
 #include "imports/config_set.h"
 #include "imports/text_import.h"
+#include "imports/x12_835_import.h"
 #include "ui/qvr_dialog.h"
 
 #include "core/storage/table.h"
@@ -17,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QTableView;
+class Remit835PreviewModel;
 class TFrmConfigSet;
 
 namespace qvr {
@@ -26,8 +28,8 @@ class Connection;
 // Import Wizard: the one way accounts and notes come in from outside. Six pages: the kind
 // of import, the configuration set, the target group, the file, the 835 preview and the
 // finish page, where the import runs with a progress bar and what it did is shown. Text
-// files are imported here; the practice-system and 835 kinds walk their pages but cannot
-// be finished yet.
+// files and 835 remittance files are imported here; the practice-system kind walks its
+// pages but cannot be finished yet.
 class TFrmImport : public TQVRDialog {
     Q_OBJECT
 public:
@@ -42,6 +44,8 @@ public:
     // An import ran (and so the target group's accounts or notes may have changed).
     bool imported() const { return m_imported; }
     const qvr::TextImportResult& result() const { return m_result; }
+    const qvr::Remit835ImportResult& remitResult() const { return m_remitResult; }
+    Remit835PreviewModel* previewModel() const { return m_preview; }
     TFrmConfigSet* configSetEditor() const { return m_editor; }
 
     void done(int result) override;
@@ -85,6 +89,7 @@ public:
     QLabel* LblDate;
     QLabel* LblPayer;
     QTableView* Grid835List;
+    QLabel* LblWarnings; // what the reader noticed in the 835 file, hidden when nothing
     QLabel* LblFinish;
     QLabel* LblNotAvailable;
     QProgressBar* ProgressBar1;
@@ -107,6 +112,12 @@ private:
     QString& fileOfKind();
     void finish();
     void importText();
+    // Arrival at the preview: the file checked and read. False sends the wizard back to
+    // the file page.
+    bool read835();
+    void import835();
+    void enterImporting();
+    void leaveImporting();
     bool saveState();
     QString userSettingsFile() const;
 
@@ -131,4 +142,8 @@ private:
     QString m_medisoftFolder;
     QString m_file835;
     qvr::TextImportResult m_result;
+    qvr::Remit835File m_remit;
+    qvr::Remit835ImportResult m_remitResult;
+    Remit835PreviewModel* m_preview;
+    bool m_reading = false;
 };

@@ -91,12 +91,14 @@ TEST(GroupCommands, EveryWayToAGuardedWindowChecksAccess)
     ScriptedMessages messages;
     ProgramRun run(program.path(), data.path());
     ASSERT_FALSE(OpenFailed);
-    ASSERT_TRUE(sqlExec(data.file(QStringLiteral("Menu.adt")),
-                        QStringLiteral("UPDATE Menu SET MENU_ACCES = 5 WHERE MENU_KEY IN ('3', '8', '14', '20')")));
+    ASSERT_TRUE(
+        sqlExec(data.file(QStringLiteral("Menu.adt")),
+                QStringLiteral("UPDATE Menu SET MENU_ACCES = 5 WHERE MENU_KEY IN ('3', '8', '14', '20', '21')")));
     SessionUser.UserLevel = 3; // below 5; System Configuration (1) is shipped at 10
     ModalCounter newGroup(QStringLiteral("FrmNewGroup"), [](QWidget* d) { d->close(); });
     ModalCounter options(QStringLiteral("FrmOptions"), [](QWidget* d) { d->close(); });
     ModalCounter importWizard(QStringLiteral("FrmImport"), [](QWidget* d) { d->close(); });
+    ModalCounter reasonCodes(QStringLiteral("FrmMaintainCAS02"), [](QWidget* d) { d->close(); });
     const auto chooseNew = [] {
         onModal(QStringLiteral("FrmOpenFile"),
                 [](QWidget* dialog) { dialog->findChild<QPushButton*>(QStringLiteral("BtnNew"))->click(); });
@@ -126,6 +128,7 @@ TEST(GroupCommands, EveryWayToAGuardedWindowChecksAccess)
         {"Payer Groups", [&] { run.form->PayerGroupsClick(); }, "FrmPayorGroups"},
         {"System Configuration", [&] { run.form->ConfigurationClick(); }, "FrmOptions"},
         {"Import Data", [&] { run.action("MnuImport")->trigger(); }, "FrmImport"},
+        {"ANSI Reason Codes", [&] { run.action("MnuReasonCodes")->trigger(); }, "FrmMaintainCAS02"},
     };
     for (const auto& w : ways) {
         messages.expect(MsgKind::Information, QString::fromLatin1(kNoAccessMessage));
@@ -136,5 +139,6 @@ TEST(GroupCommands, EveryWayToAGuardedWindowChecksAccess)
     EXPECT_EQ(newGroup.count(), 0);
     EXPECT_EQ(options.count(), 0);
     EXPECT_EQ(importWizard.count(), 0);
+    EXPECT_EQ(reasonCodes.count(), 0);
     run.form->close();
 }

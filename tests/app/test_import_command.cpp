@@ -1,9 +1,11 @@
 // File, Import/Export, "Import Data...": the wizard from the menu imports a text file, and
 // an Account Center open on the target group shows the new accounts without reopening.
+// "View Import Logs..." opens for every user; "ANSI Reason Codes..." for those allowed.
 #include "app/program_run.h"
 
 #include "accounts/account_model.h"
 #include "accounts/ui/account_center.h"
+#include "admin/session_user.h"
 #include "core/settings/ini_file.h"
 #include "imports/config_set.h"
 #include "imports/ui/import_wizard.h"
@@ -68,5 +70,27 @@ TEST(ImportCommand, ImportedAccountsShowInTheOpenAccountCenter)
     ASSERT_EQ(inGroup(), before + 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return center->accountModel()->rowCount() == before + 2; }, 5000))
         << center->accountModel()->rowCount();
+    run.form->close();
+}
+
+TEST(ImportCommand, ImportLogsOpenForEveryoneReasonCodesForThoseAllowed)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    ScriptedMessages messages;
+    ProgramRun run(program.path(), data.path());
+    ASSERT_FALSE(OpenFailed);
+    ASSERT_TRUE(sqlExec(data.file(QStringLiteral("Menu.adt")),
+                        QStringLiteral("UPDATE Menu SET MENU_ACCES = 10; UPDATE Menu SET MENU_ACCES = 4 WHERE "
+                                       "MENU_KEY = '21'")));
+    SessionUser.UserLevel = 4;
+    ModalCounter log(QStringLiteral("Frm835Log"), [](QWidget* d) { d->close(); });
+    ModalCounter codes(QStringLiteral("FrmMaintainCAS02"), [](QWidget* d) { d->close(); });
+    for (const char* name : {"MnuImportLogs", "MnuReasonCodes"}) {
+        EXPECT_TRUE(run.action(name)->isEnabled()) << name;
+        run.action(name)->trigger();
+    }
+    EXPECT_EQ(log.count(), 1);
+    EXPECT_EQ(codes.count(), 1);
     run.form->close();
 }

@@ -522,8 +522,9 @@ TEST_F(CenterFixture, TabWalksTheWindowInReadingOrder)
     EXPECT_EQ(grid()->currentIndex().row(), 1);
 
     auto* toolbarMenu = window->findChild<QWidget*>(QStringLiteral("TbMaintainAccounts"));
-    EXPECT_EQ(tabWalk(toolbarMenu), (QStringList{"TbMaintainAccounts", "CmBxFilterType", "BtnEditAccount",
-                                                 "GridPatients", "GridNotes", "BtnEditNotes", "GridLetters"}));
+    EXPECT_EQ(tabWalk(toolbarMenu),
+              (QStringList{"TbMaintainAccounts", "CmBxFilterType", "BtnEditAccount", "BtnClaimDetail", "GridPatients",
+                           "GridNotes", "BtnEditNotes", "GridLetters"}));
     grid()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(grid(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window->findChild<QWidget*>(QStringLiteral("GridNotes")));

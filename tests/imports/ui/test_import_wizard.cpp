@@ -10,6 +10,8 @@
 #include "core/settings/ini_file.h"
 #include "core/storage/table_files.h"
 #include "imports/field_vocabulary.h"
+#include "imports/ui/remit835_preview_model.h"
+#include "imports/x12_835_generator.h"
 #include "support/data_folder.h"
 #include "support/scripted_dialogs.h"
 #include "support/scripted_messages.h"
@@ -80,6 +82,40 @@ struct WizardTest : ::testing::Test {
         ASSERT_TRUE(state.writeInt(QStringLiteral("Settings"), QStringLiteral("ImportType"), kind));
     }
     QString page(const TFrmImport& w) const { return w.Notebook1->currentWidget()->objectName(); }
+    // A generated remittance of `claims` claims with two service lines each, with the
+    // claim statuses changed as given ("CLM2" -> "22"), that the wizard opens with.
+    QString write835(const QString& name, qint64 claims = 3, const QHash<QByteArray, QByteArray>& statuses = {})
+    {
+        Remit835SampleSpec spec;
+        spec.claims = claims;
+        spec.servicesPerClaim = 2;
+        QByteArray bytes = Remit835Sample(spec);
+        for (auto it = statuses.begin(); it != statuses.end(); ++it)
+            bytes.replace("CLP*" + it.key() + "*1*", "CLP*" + it.key() + '*' + it.value() + '*');
+        const QString path = writeFile(name, bytes);
+        IniFile state(data.file(QStringLiteral("ImportExport/QVRImport.CFG")));
+        EXPECT_TRUE(state.writeString(QStringLiteral("Settings"), QStringLiteral("835FileName"), path));
+        EXPECT_TRUE(state.writeInt(QStringLiteral("Settings"), QStringLiteral("ImportType"), 3));
+        return path;
+    }
+    // Next from the first page to the 835 preview.
+    void walkToPreview(TFrmImport& w)
+    {
+        w.rdImport835Trans->setChecked(true);
+        while (w.step() < 4)
+            w.BtnNext->click();
+        w.BtnNext->click();
+    }
+    QStringList previewRow(const TFrmImport& w, int row) const
+    {
+        QStringList cells;
+        const QAbstractItemModel* m = w.Grid835List->model();
+        cells << (m->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStringLiteral("[x]")
+                                                                                   : QStringLiteral("[ ]"));
+        for (int c = 1; c < m->columnCount(); ++c)
+            cells << m->index(row, c).data().toString();
+        return cells;
+    }
     // Next up to the finish page of a text import.
     void walkToFinish(TFrmImport& w)
     {
@@ -114,8 +150,9 @@ TEST_F(WizardTest, EachKindWalksItsPages)
         {&TFrmImport::rdImport835Trans,
          {"Step1", "Step2", "Step3", "Step5", "Step6"},
          {"Step5", "Step3", "Step2", "Step1"},
-         false},
+         true},
     };
+    write835(QStringLiteral("walk.835"));
     for (const auto& k : kinds) {
         TFrmImport w(data.connection());
         w.show();
@@ -369,3 +406,167 @@ TEST_F(WizardTest, NinetyFiveFieldsSurviveAnEditOfTheSet)
 }
 
 } // namespace
+
+TEST_F(WizardTest, Remit835PreviewShowsEveryClaimWithItsTick)
+{
+    // CLM2 a reversal, CLM3 priced only (never ticked), CLM4 paid in full, CLM5 with an SSN.
+    write835(QStringLiteral("preview.835"), 5, {{"CLM2", "22"}, {"CLM3", "25"}});
+    TFrmImport w(data.connection());
+    w.show();
+    walkToPreview(w);
+    ASSERT_EQ(page(w), QStringLiteral("Step5"));
+    EXPECT_EQ(w.LblDate->text(), QStringLiteral("3/10/2026"));
+    EXPECT_EQ(w.LblPayer->text(), QStringLiteral("MERIDALE HEALTH PLAN 2"));
+    const QAbstractItemModel* m = w.Grid835List->model();
+    QStringList headers;
+    for (int c = 0; c < m->columnCount(); ++c)
+        headers << m->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Import", "Claim Number", "Total Charged", "Total Paid", "Claim Status",
+                                    "Patient Name", "Patient No."}));
+    ASSERT_EQ(m->rowCount(), 5);
+    const QStringList rows[] = {
+        {"[x]", "CLM1", "82.50", "40.50", "Processed as Primary", "BELLWEN, CASSIA", "M1"},
+        {"[x]", "CLM2", "85", "42", "Reversal of Previous Payment", "BELLWEN, BRYN", "M2"},
+        {"[ ]", "CLM3", "87.50", "43.50", "Predetermination Pricing Only - No Payment", "BELLWEN, ARLO", "M3"},
+        {"[ ]", "CLM4", "90", "90", "Processed as Primary", "BELLWEN, HOLLIS", "M4"},
+        {"[x]", "CLM5", "92.50", "46.50", "Processed as Primary", "BELLWEN, GARRET Q", ""},
+    };
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(previewRow(w, r).join(u'|'), rows[r].join(u'|'));
+    // The reversal comes without its correction: the user is told, under the grid and on the row.
+    const QString reversal = QStringLiteral("Reversal of an earlier payment, without a correction in this file.");
+    EXPECT_TRUE(w.LblWarnings->isVisible());
+    EXPECT_EQ(w.LblWarnings->text(), QStringLiteral("Claim CLM2: ") + reversal);
+    EXPECT_EQ(m->index(1, 1).data(Qt::ToolTipRole).toString(), reversal);
+    EXPECT_FALSE(m->index(0, 1).data(Qt::ToolTipRole).isValid());
+
+    // A click anywhere in the tick's cell turns it, and once only; other cells leave it.
+    const auto click = [&](int row, int column) {
+        const QModelIndex cell = m->index(row, column);
+        w.Grid835List->scrollTo(cell);
+        QTest::mouseClick(w.Grid835List->viewport(), Qt::LeftButton, {}, w.Grid835List->visualRect(cell).center());
+    };
+    click(0, 0);
+    click(3, 0);
+    click(4, 1);
+    EXPECT_EQ(previewRow(w, 0)[0], QStringLiteral("[ ]"));
+    EXPECT_EQ(previewRow(w, 3)[0], QStringLiteral("[x]"));
+    EXPECT_EQ(previewRow(w, 4)[0], QStringLiteral("[x]"));
+
+    // Back and forward again reads the file afresh, with its own ticks.
+    w.BtnBack->click();
+    w.BtnNext->click();
+    EXPECT_EQ(previewRow(w, 0)[0], QStringLiteral("[x]"));
+    EXPECT_EQ(previewRow(w, 3)[0], QStringLiteral("[ ]"));
+}
+
+TEST_F(WizardTest, Remit835ArrivalChecksTheFile)
+{
+    const QString good = write835(QStringLiteral("good.835"));
+    const QString bad = writeFile(QStringLiteral("bad.835"), "HDR*not a remittance~\r\n");
+    const QString missing = data.file(QStringLiteral("none.835"));
+    const struct {
+        QString file;
+        QString warning;
+    } cases[] = {
+        {missing, QStringLiteral("Unable to locate the specified file(") + missing +
+                      QStringLiteral(").  Please select a valid file to import.")},
+        {bad, QStringLiteral("Invalid file type.  Please select another 835 Transaction file.")},
+    };
+    for (const auto& c : cases) {
+        TFrmImport w(data.connection());
+        w.show();
+        w.rdImport835Trans->setChecked(true);
+        while (w.step() < 4)
+            w.BtnNext->click();
+        w.ImportFile->setText(c.file);
+        messages.expect(MsgKind::Warning, c.warning);
+        w.BtnNext->click();
+        messages.verify();
+        EXPECT_EQ(page(w), QStringLiteral("Step3")) << c.file.toStdString();
+        EXPECT_EQ(w.previewModel()->rowCount(), 0);
+    }
+
+    // A file of a name imported before (from any folder) asks first; No stays on the file page.
+    {
+        Table log(&data.connection());
+        ASSERT_TRUE(OpenTransImport(log));
+        ASSERT_TRUE(log.append());
+        log["FILENAME"].setString(QStringLiteral("GOOD.835"));
+        log["DATEIMPORTED"].setValue(QDate(2026, 2, 3));
+        ASSERT_TRUE(log.post());
+    }
+    for (const MsgAnswer answer : {MsgAnswer::No, MsgAnswer::Yes}) {
+        TFrmImport w(data.connection());
+        w.show();
+        messages.expect(MsgKind::Confirmation,
+                        QStringLiteral("A file named good.835 was imported on 2/3/2026.  Are you sure you want to "
+                                       "continue?"),
+                        answer);
+        walkToPreview(w);
+        messages.verify();
+        EXPECT_EQ(page(w), answer == MsgAnswer::No ? QStringLiteral("Step3") : QStringLiteral("Step5"));
+        EXPECT_EQ(w.previewModel()->rowCount(), answer == MsgAnswer::No ? 0 : 3);
+        EXPECT_EQ(w.ImportFile->text(), good);
+    }
+}
+
+TEST_F(WizardTest, Remit835FinishImportsTheTickedClaims)
+{
+    write835(QStringLiteral("remit.835"), 5);
+    TFrmImport w(data.connection());
+    w.show();
+    walkToPreview(w);
+    w.previewModel()->toggle(1); // CLM2 left out; CLM4 (paid in full) stays out
+    w.BtnNext->click();
+    ASSERT_EQ(w.BtnNext->text(), QStringLiteral("&Finish"));
+    EXPECT_TRUE(w.BtnNext->isEnabled());
+    EXPECT_FALSE(w.LblNotAvailable->isVisible());
+    w.BtnNext->click();
+
+    const QString group = QString::number(w.targetGroupNo());
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("Accounts.ADT")),
+                       QStringLiteral("SELECT group_concat(CLAIMNUMBER, ' ') FROM (SELECT CLAIMNUMBER FROM Accounts "
+                                      "WHERE CLAIMNUMBER LIKE 'CLM%' AND ACTGRPORD = ") +
+                           group + QStringLiteral(" ORDER BY CLAIMNUMBER)"))
+                  .toString(),
+              QStringLiteral("CLM1 CLM3 CLM5"));
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("Services.ADT")),
+                       QStringLiteral("SELECT COUNT(*) FROM Services WHERE ACTGRPORD = ") + group)
+                  .toInt(),
+              6);
+    EXPECT_EQ(w.LblFinish->text(),
+              QStringLiteral("The import process is complete.  Details on the items imported can be viewed via the "
+                             "[Import/Export|View Import Logs] File menu option."));
+    EXPECT_EQ(w.MemoResult->toPlainText(), QStringLiteral("3 claims imported as new accounts.\n"
+                                                          "0 claims updated accounts of earlier remittances.\n"
+                                                          "2 claims not ticked and left out.\n"
+                                                          "1 new payer added."));
+    EXPECT_FALSE(w.BtnNext->isEnabled());
+    EXPECT_FALSE(w.BtnBack->isEnabled());
+    EXPECT_EQ(w.BtnCancel->text(), QStringLiteral("&Close"));
+    EXPECT_TRUE(w.imported());
+    // The file is remembered for the next time.
+    EXPECT_EQ(LoadImportWizardState(data.connection()).FileName835, data.file(QStringLiteral("remit.835")));
+}
+
+TEST_F(WizardTest, Remit835CancelWhileReadingClosesTheWizard)
+{
+    // Large enough that the read lets events through before it ends.
+    write835(QStringLiteral("large.835"), 40000);
+    TFrmImport w(data.connection());
+    w.show();
+    w.rdImport835Trans->setChecked(true);
+    while (w.step() < 4)
+        w.BtnNext->click();
+    bool busyWhenCancelled = false;
+    QTimer::singleShot(0, &w, [&] {
+        busyWhenCancelled = !w.BtnNext->isEnabled() && !w.BtnBack->isEnabled();
+        w.BtnCancel->click();
+    });
+    w.BtnNext->click();
+    EXPECT_TRUE(busyWhenCancelled) << "Back and Next wait while the file is read";
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.previewModel()->rowCount(), 0);
+    EXPECT_FALSE(w.imported());
+}
