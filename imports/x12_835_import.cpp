@@ -61,7 +61,8 @@ private:
     bool loadCodes();
     void resolveFields();
     bool ensureTransaction();
-    bool commitGroup();
+    // Commits the open group; with goOn the next group begins on the same handles.
+    bool commitGroup(bool goOn = false);
     bool savePayers();
     bool addLogRecord(const QString& fileName);
     bool writeLog();
@@ -195,6 +196,9 @@ bool Remit835Importer::ensureTransaction()
         m_tx.reset();
         return false;
     }
+    // Seven files with the account file's many indexes: a larger cache spares rereading
+    // the same pages in every group.
+    m_tx->widenCache(64);
     m_groupClaims = 0;
     m_groupClock.start();
     return true;
@@ -214,7 +218,7 @@ bool Remit835Importer::writeLog()
     return true;
 }
 
-bool Remit835Importer::commitGroup()
+bool Remit835Importer::commitGroup(bool goOn)
 {
     if (!m_tx)
         return true;
@@ -222,7 +226,7 @@ bool Remit835Importer::commitGroup()
     if (!ok)
         m_tx->rollback();
     else
-        ok = m_tx->commit();
+        ok = goOn ? m_tx->commitAndContinue() : m_tx->commit();
     if (!ok) {
         m_result.error = QStringLiteral("The last %1 claims read could not be saved: %2")
                              .arg(m_groupClaims)
@@ -234,7 +238,12 @@ bool Remit835Importer::commitGroup()
         m_logCommitted = m_logText.size();
     }
     m_pendingImported = m_pendingModified = 0;
-    m_tx.reset();
+    if (m_tx->isActive()) {
+        m_groupClaims = 0;
+        m_groupClock.start();
+    } else {
+        m_tx.reset(); // the next claim begins again, or reports why it cannot
+    }
     return ok;
 }
 
@@ -555,7 +564,7 @@ Remit835ImportResult Remit835Importer::run(const QString& fileName)
         QString reason;
         if (importClaim(claim, &reason) && m_tx->endUnit()) {
             ++m_groupClaims;
-            if ((m_groupClaims >= kGroupClaims || m_groupClock.elapsed() >= kGroupMs) && !commitGroup())
+            if ((m_groupClaims >= kGroupClaims || m_groupClock.elapsed() >= kGroupMs) && !commitGroup(true))
                 break;
             continue;
         }
