@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 
@@ -89,6 +90,7 @@ void Transaction::begin(const std::vector<Table*>& tables)
         return;
     }
     m_active = true;
+    m_held.start();
 }
 
 void Transaction::restore()
@@ -125,12 +127,16 @@ bool Transaction::commitAndContinue()
         rollback();
         return false;
     }
-    // Between the two, other workstations waiting for the write locks get their turn.
+    // Between the two, other workstations waiting for the write locks get their turn. Their
+    // wait polls the locks at intervals of up to a tenth of a second: a pause of a twentieth
+    // of the time the locks were held (at most that tenth) lets them in at a small cost.
+    QThread::msleep(std::min<qint64>(100, m_held.elapsed() / 20));
     if (!m_host->exec("BEGIN IMMEDIATE", &m_error)) {
         m_error = QStringLiteral("The data files are in use by another workstation. Please try again in a moment.");
         m_active = false;
         restore();
     }
+    m_held.start();
     return true;
 }
 

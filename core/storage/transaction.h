@@ -57,6 +57,7 @@ private:
     std::shared_ptr<SqliteDb> m_host;
     bool m_active = false;
     bool m_inUnit = false;
+    QElapsedTimer m_held; // since the write locks were last taken
     QString m_error;
 };
 

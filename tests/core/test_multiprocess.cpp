@@ -56,6 +56,16 @@ const bool regPostLoop = registerChild("post-loop", [](const QStringList& args) 
     return 0;
 });
 
+// Posts one payer: a workstation's single save while another one runs a long loop.
+const bool regPostOne = registerChild("post-one", [](const QStringList& args) {
+    Connection conn = childConnection(args);
+    Table payers(&conn);
+    if (!OpenCarriers(payers) || !payers.append())
+        return 1;
+    payers["CARRIER"].setValue(args.value(1));
+    return payers.post() ? 0 : 2;
+});
+
 const bool regHoldLiveness = registerChild("hold-liveness", [](const QStringList& args) {
     LivenessLock lock;
     if (!lock.acquire(args.value(0)))
@@ -205,6 +215,38 @@ TEST(Workstations, TwoProcessesPostToOneTableWithoutLosingAnything)
               QString::number(2 * n))
         << "every increment of the shared row survived";
     EXPECT_EQ(sqlValue(file, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+}
+
+// A long loop committing in groups must let another workstation's save in between its
+// groups, well within that save's wait for the locks.
+TEST(Workstations, SaveGetsInBetweenTheGroupsOfALongLoop)
+{
+    TestDataFolder data;
+    Table payers(&data.connection());
+    ASSERT_TRUE(OpenCarriers(payers));
+    BatchTransaction batch({&payers}, 1000000, 400);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProcess> other;
+    qint64 saved = -1;
+    for (int i = 0; clock.elapsed() < 6000 && saved < 0; ++i) {
+        ASSERT_TRUE(payers.append());
+        payers["CARRIER"].setValue(QStringLiteral("LOOP%1").arg(i));
+        ASSERT_TRUE(payers.post());
+        ASSERT_TRUE(batch.step()) << batch.error().toStdString();
+        if (!other && clock.elapsed() > 500) {
+            other.reset(startChild(QStringLiteral("post-one"), {data.path(), QStringLiteral("OTHER")}));
+        } else if (other && (other->state() == QProcess::NotRunning || other->waitForFinished(0))) {
+            saved = clock.elapsed();
+            EXPECT_EQ(other->exitCode(), 0) << "the other workstation's save failed";
+        }
+    }
+    ASSERT_TRUE(batch.finish());
+    EXPECT_GE(saved, 0) << "the other save was still waiting after six seconds";
+    EXPECT_EQ(sqlValue(data.file(QStringLiteral("Carriers.adt")),
+                       QStringLiteral("SELECT count(*) FROM Carriers WHERE CARRIER = 'OTHER'"))
+                  .toInt(),
+              1);
 }
 
 TEST(Workstations, SessionLivenessEndsWithItsProcess)
