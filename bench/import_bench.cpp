@@ -9,6 +9,7 @@
 // 1,000,000 lines)
 #include "accounts/account_groups.h"
 #include "admin/session_user.h"
+#include "bench/proc_status.h"
 #include "core/storage/connection.h"
 #include "core/storage/table_schema.h"
 #include "imports/text_import.h"
@@ -63,18 +64,6 @@ void writeFile(const QString& path)
     f.write(block);
 }
 
-qint64 statusKb(const char* key)
-{
-    // /proc files report no size: read them whole instead of testing for their end.
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 double readOnly(const QString& path)
 {
@@ -160,11 +149,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot create the group: %s\n", qPrintable(error));
         return 1;
     }
-    const qint64 before = statusKb("VmHWM:");
+    const qint64 before = bench::StatusKb("VmHWM:");
     t.restart();
     const TextImportResult r = RunTextImport(connection, benchSet(), csv, group);
     const double ours = t.elapsed() / 1000.0;
-    const qint64 peak = statusKb("VmHWM:");
+    const qint64 peak = bench::StatusKb("VmHWM:");
     if (!r.error.isEmpty() || r.added != kLines) {
         std::fprintf(stderr, "import failed: %s (%lld added)\n", qPrintable(r.error), r.added);
         return 1;

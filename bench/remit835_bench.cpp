@@ -11,6 +11,7 @@
 // Usage: remit835_bench [parse|import|all] [work folder]   (default all, /tmp/qvr-835-bench)
 //        remit835_bench --peak FILE [keep]   (internal: one read, prints its peak memory)
 #include "accounts/account_groups.h"
+#include "bench/proc_status.h"
 #include "core/storage/table_files.h"
 #include "core/storage/table_schema.h"
 #include "imports/x12_835.h"
@@ -33,18 +34,6 @@ namespace {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-qint64 statusKb(const char* key)
-{
-    // /proc files report no size: read them whole.
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 bool writeSample(const QString& path, qint64 bytes)
 {
@@ -375,7 +364,7 @@ int importFigures(const QString& work)
 
     Connection fresh(folder, QStringLiteral(QVR_PROGRAM_DIR));
     const double raw = rawInserts(fresh, file, group);
-    const qint64 before = statusKb("VmHWM:");
+    const qint64 before = bench::StatusKb("VmHWM:");
     t.restart();
     const Remit835ImportResult r = ImportRemit835(fresh, file, all, group, QStringLiteral("000"), path);
     const double ours = t.nsecsElapsed() / 1e9;
@@ -388,7 +377,7 @@ int importFigures(const QString& work)
     std::printf("  raw SQLite inserts of the same rows  %7.2f s\n", raw);
     std::printf("  ImportRemit835                       %7.2f s  %6.0f claims/s  (%.1fx the raw inserts)\n", ours,
                 kClaims / ours, ours / raw);
-    std::printf("  peak resident memory (VmHWM): %lld kB (%lld kB before the import)\n", statusKb("VmHWM:"), before);
+    std::printf("  peak resident memory (VmHWM): %lld kB (%lld kB before the import)\n", bench::StatusKb("VmHWM:"), before);
     return 0;
 }
 
@@ -401,7 +390,7 @@ int main(int argc, char** argv)
     if (args.value(0) == u"--peak") {
         qint64 claims = 0;
         const double seconds = parse(args.value(1), args.value(2) == u"keep", &claims);
-        std::printf("%.4f %lld\n", seconds, statusKb("VmHWM:"));
+        std::printf("%.4f %lld\n", seconds, bench::StatusKb("VmHWM:"));
         return 0;
     }
     const QString what = args.value(0, QStringLiteral("all"));
