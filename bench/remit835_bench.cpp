@@ -37,16 +37,16 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 bool writeSample(const QString& path, qint64 bytes)
 {
-    Remit835SampleSpec spec;
-    spec.targetBytes = bytes;
-    spec.claimsPerTransaction = 5000;
-    spec.servicesPerClaim = 3;
+    Remit835SampleShape shape;
+    shape.targetBytes = bytes;
+    shape.claimsPerTransaction = 5000;
+    shape.servicesPerClaim = 3;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     QElapsedTimer t;
     t.start();
-    const qint64 claims = WriteRemit835Sample(&f, spec);
+    const qint64 claims = WriteRemit835Sample(&f, shape);
     f.close();
     std::printf("wrote %s: %.1f MiB, %lld claims in %.1f s\n", qPrintable(path), QFileInfo(path).size() / kMiB, claims,
                 t.elapsed() / 1000.0);
@@ -352,12 +352,12 @@ int importFigures(const QString& work)
 
     const QString path = work + QStringLiteral("/remit10k.835");
     {
-        Remit835SampleSpec spec;
-        spec.claims = kClaims;
-        spec.servicesPerClaim = 3;
+        Remit835SampleShape shape;
+        shape.claims = kClaims;
+        shape.servicesPerClaim = 3;
         QFile f(path);
         f.open(QIODevice::WriteOnly);
-        WriteRemit835Sample(&f, spec);
+        WriteRemit835Sample(&f, shape);
     }
     const Remit835File file = ReadRemit835(path);
     const std::vector<bool> all(file.claims.size(), true);

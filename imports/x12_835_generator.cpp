@@ -25,7 +25,7 @@ QByteArray money(qint64 cents)
 
 class SampleWriter {
 public:
-    SampleWriter(QIODevice* out, const Remit835SampleSpec& spec) : m_out(out), m_spec(spec) {}
+    SampleWriter(QIODevice* out, const Remit835SampleShape& shape) : m_out(out), m_spec(shape) {}
 
     qint64 run()
     {
@@ -101,7 +101,7 @@ private:
         }
     }
 
-    // Takes a segment written with '*' and ':' and writes it with the spec's delimiters.
+    // Takes a segment written with '*' and ':' and writes it with the sample's delimiters.
     void segment(QByteArray s)
     {
         ++m_segments;
@@ -111,7 +111,7 @@ private:
                     c = m_spec.elementSeparator;
             }
         }
-        using L = Remit835SampleSpec::Layout;
+        using L = Remit835SampleShape::Layout;
         switch (m_spec.layout) {
         case L::OneLine:
             m_block += s + m_spec.terminator;
@@ -146,7 +146,7 @@ private:
     }
 
     QIODevice* m_out;
-    const Remit835SampleSpec& m_spec;
+    const Remit835SampleShape& m_spec;
     QByteArray m_block;
     qint64 m_written = 0;
     qint64 m_segments = 0;
@@ -156,18 +156,18 @@ private:
 
 } // namespace
 
-qint64 WriteRemit835Sample(QIODevice* out, const Remit835SampleSpec& spec)
+qint64 WriteRemit835Sample(QIODevice* out, const Remit835SampleShape& shape)
 {
-    SampleWriter writer(out, spec);
+    SampleWriter writer(out, shape);
     return writer.run();
 }
 
-QByteArray Remit835Sample(const Remit835SampleSpec& spec)
+QByteArray Remit835Sample(const Remit835SampleShape& shape)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    WriteRemit835Sample(&buffer, spec);
+    WriteRemit835Sample(&buffer, shape);
     return bytes;
 }
 

@@ -11,7 +11,7 @@ namespace qvr {
 // and header, claims with claim-level adjustments, patient and insured names, a policy
 // number, dates and amounts, and service lines with dates, adjustments, allowed amounts
 // and remark codes. Claim n is numbered "CLM" + n; every fourth claim is paid in full.
-struct Remit835SampleSpec {
+struct Remit835SampleShape {
     enum class Layout {
         OneLine,        // every segment on one line
         SegmentPerLine, // terminator, then CR LF
@@ -32,7 +32,7 @@ struct Remit835SampleSpec {
 };
 
 // Writes the file to `out`; returns the number of claims written (-1 on a write error).
-qint64 WriteRemit835Sample(QIODevice* out, const Remit835SampleSpec& spec);
-QByteArray Remit835Sample(const Remit835SampleSpec& spec);
+qint64 WriteRemit835Sample(QIODevice* out, const Remit835SampleShape& shape);
+QByteArray Remit835Sample(const Remit835SampleShape& shape);
 
 } // namespace qvr

@@ -349,15 +349,15 @@ TEST_F(Remit835ImportTest, EachClaimIsAllOrNothing)
 // claim and keeps the claims saved, with their log lines.
 TEST_F(Remit835ImportTest, GroupedCommitsAndCancel)
 {
-    Remit835SampleSpec spec;
-    spec.claims = 600;
-    spec.claimsPerTransaction = 250;
-    spec.servicesPerClaim = 1;
+    Remit835SampleShape shape;
+    shape.claims = 600;
+    shape.claimsPerTransaction = 250;
+    shape.servicesPerClaim = 1;
     const QString path = data.file(QStringLiteral("big.835"));
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(WriteRemit835Sample(&f, spec), 600);
+        ASSERT_EQ(WriteRemit835Sample(&f, shape), 600);
     }
     m_read = ReadRemit835(path);
     const std::vector<bool> all(600, true);

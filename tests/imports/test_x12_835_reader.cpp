@@ -130,8 +130,8 @@ TEST_F(Remit835ReaderTest, SsnOrMemberNumber)
 // Every way of laying out the same interchange gives the same claims and details.
 TEST_F(Remit835ReaderTest, LayoutsAndDelimitersReadAlike)
 {
-    using L = Remit835SampleSpec::Layout;
-    Remit835SampleSpec base;
+    using L = Remit835SampleShape::Layout;
+    Remit835SampleShape base;
     base.claims = 7;
     base.claimsPerTransaction = 3;
     base.servicesPerClaim = 2;
@@ -176,13 +176,13 @@ TEST_F(Remit835ReaderTest, LayoutsAndDelimitersReadAlike)
         {"other delimiters wrapped", L::Wrapped, 80, '+', '\\', '!'},
     };
     for (const Case& c : cases) {
-        Remit835SampleSpec spec = base;
-        spec.layout = c.layout;
-        spec.wrapWidth = c.width;
-        spec.elementSeparator = c.element;
-        spec.componentSeparator = c.component;
-        spec.terminator = c.terminator;
-        const Remit835File f = read(Remit835Sample(spec));
+        Remit835SampleShape shape = base;
+        shape.layout = c.layout;
+        shape.wrapWidth = c.width;
+        shape.elementSeparator = c.element;
+        shape.componentSeparator = c.component;
+        shape.terminator = c.terminator;
+        const Remit835File f = read(Remit835Sample(shape));
         EXPECT_TRUE(f.error.isEmpty()) << c.name;
         EXPECT_TRUE(f.warnings.isEmpty()) << c.name << ": " << f.warnings.join(u'|').toStdString();
         EXPECT_EQ(summary(f), expected) << c.name;

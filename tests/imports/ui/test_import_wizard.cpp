@@ -86,10 +86,10 @@ struct WizardTest : ::testing::Test {
     // claim statuses changed as given ("CLM2" -> "22"), that the wizard opens with.
     QString write835(const QString& name, qint64 claims = 3, const QHash<QByteArray, QByteArray>& statuses = {})
     {
-        Remit835SampleSpec spec;
-        spec.claims = claims;
-        spec.servicesPerClaim = 2;
-        QByteArray bytes = Remit835Sample(spec);
+        Remit835SampleShape shape;
+        shape.claims = claims;
+        shape.servicesPerClaim = 2;
+        QByteArray bytes = Remit835Sample(shape);
         for (auto it = statuses.begin(); it != statuses.end(); ++it)
             bytes.replace("CLP*" + it.key() + "*1*", "CLP*" + it.key() + '*' + it.value() + '*');
         const QString path = writeFile(name, bytes);

@@ -51,13 +51,13 @@ struct Remit835WindowsTest : ::testing::Test {
 
 TEST_F(Remit835WindowsTest, LogListsTheImportAndShowsItsLines)
 {
-    Remit835SampleSpec spec;
-    spec.claims = 4;
+    Remit835SampleShape shape;
+    shape.claims = 4;
     const QString path = data.file(QStringLiteral("march.835"));
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(WriteRemit835Sample(&f, spec), 4);
+        ASSERT_EQ(WriteRemit835Sample(&f, shape), 4);
     }
     const Remit835File file = ReadRemit835(path);
     const Remit835ImportResult result =
