@@ -8,6 +8,22 @@ enum class MsgKind { Information, Warning, Error, Confirmation };
 enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MsgAnswer { Ok, Cancel, Yes, No };
 
+// What a user closing the box without choosing would get: Ok for a lone OK, No for
+// Yes/No, Cancel otherwise.
+inline MsgAnswer SafeAnswer(MsgButtons buttons)
+{
+    switch (buttons) {
+    case MsgButtons::Ok:
+        return MsgAnswer::Ok;
+    case MsgButtons::YesNo:
+        return MsgAnswer::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel:
+        break;
+    }
+    return MsgAnswer::Cancel;
+}
+
 // Every message box of the program goes through this, so that tests can script the
 // answers and fail on any message they did not expect. The widget implementation lives
 // in the frame library; without one, messages go to the log and the safe answer is

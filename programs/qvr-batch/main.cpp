@@ -67,7 +67,7 @@ public:
 
     MsgAnswer show(MsgKind kind, const QString& text, MsgButtons buttons, const QString&) override
     {
-        const MsgAnswer answer = safeAnswer(buttons);
+        const MsgAnswer answer = SafeAnswer(buttons);
         if (kind != MsgKind::Confirmation) {
             err() << "qvr-batch: " << label(kind) << oneLine(text) << Qt::endl;
             return answer;
@@ -82,19 +82,6 @@ public:
 
 private:
     static constexpr int kShownQuestions = 3;
-    static MsgAnswer safeAnswer(MsgButtons buttons)
-    {
-        switch (buttons) {
-        case MsgButtons::Ok:
-            return MsgAnswer::Ok;
-        case MsgButtons::YesNo:
-            return MsgAnswer::No;
-        case MsgButtons::OkCancel:
-        case MsgButtons::YesNoCancel:
-            break;
-        }
-        return MsgAnswer::Cancel;
-    }
     static const char* label(MsgKind kind)
     {
         switch (kind) {

@@ -35,21 +35,6 @@ bool offers(MsgButtons buttons, MsgAnswer answer)
     return false;
 }
 
-// What a user closing the box without choosing would get.
-MsgAnswer safeAnswer(MsgButtons buttons)
-{
-    switch (buttons) {
-    case MsgButtons::Ok:
-        return MsgAnswer::Ok;
-    case MsgButtons::YesNo:
-        return MsgAnswer::No;
-    case MsgButtons::OkCancel:
-    case MsgButtons::YesNoCancel:
-        return MsgAnswer::Cancel;
-    }
-    return MsgAnswer::Cancel;
-}
-
 } // namespace
 
 ScriptedMessages::ScriptedMessages() : m_previous(&messageService())
@@ -86,17 +71,17 @@ MsgAnswer ScriptedMessages::show(MsgKind kind, const QString& text, MsgButtons b
 {
     if (m_expected.isEmpty()) {
         ADD_FAILURE() << "Unexpected " << kindName(kind) << " message: \"" << text.toStdString() << '"';
-        return safeAnswer(buttons);
+        return SafeAnswer(buttons);
     }
     const Expected next = m_expected.takeFirst();
     if (next.kind != kind || (next.prefix ? !text.startsWith(next.text) : next.text != text)) {
         ADD_FAILURE() << "Expected " << kindName(next.kind) << " message \"" << next.text.toStdString() << "\"\n"
                       << "     got " << kindName(kind) << " message \"" << text.toStdString() << '"';
-        return safeAnswer(buttons);
+        return SafeAnswer(buttons);
     }
     if (!offers(buttons, next.answer)) {
         ADD_FAILURE() << "The scripted answer is not a button of the message \"" << text.toStdString() << '"';
-        return safeAnswer(buttons);
+        return SafeAnswer(buttons);
     }
     return next.answer;
 }
