@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include "app/about.h"
+#include "letters/ui/editor.h"
 
 #include "accounts/account_editing.h"
 #include "accounts/account_groups.h"
@@ -91,6 +92,8 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     setObjectName(QStringLiteral("MainFormQVR"));
     setWindowTitle(QStringLiteral("Quorvane"));
     resize(1000, 700);
+    // Configuration and account groups edit their letter headers and footers in it.
+    InstallLetterEditor();
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIArea"));

@@ -1,5 +1,7 @@
 #include "accounts/ui/group_properties.h"
 
+#include "ui/document_editor.h"
+
 #include "accounts/account_groups.h"
 
 #include "admin/menu_access.h"
@@ -168,13 +170,14 @@ TFrmGroupProperties::TFrmGroupProperties(Table& groups, QWidget* parent) : TQVRD
     marginGrid->addWidget(note, 1, 0);
     marginGrid->setColumnStretch(0, 1);
 
-    // The header and footer open the letter editor, which comes with the letter work.
     BtnHeader = new QPushButton(QStringLiteral("Header Detail..."), this);
     BtnHeader->setObjectName(QStringLiteral("BtnHeader"));
-    BtnHeader->setEnabled(false);
     BtnFooter = new QPushButton(QStringLiteral("Footer Detail..."), this);
     BtnFooter->setObjectName(QStringLiteral("BtnFooter"));
-    BtnFooter->setEnabled(false);
+    connect(BtnHeader, &QPushButton::clicked, this,
+            [this] { editLetterDetail(QStringLiteral("HEADER"), QStringLiteral("Header Detail")); });
+    connect(BtnFooter, &QPushButton::clicked, this,
+            [this] { editLetterDetail(QStringLiteral("FOOTER"), QStringLiteral("Footer Detail")); });
     CkBxDefaultLetter =
         new QCheckBox(QStringLiteral("Use the default letter settings defined in configuration options."), this);
     CkBxDefaultLetter->setObjectName(QStringLiteral("CkBxDefaultLetter"));
@@ -244,7 +247,19 @@ void TFrmGroupProperties::CkBxDefaultProviderClick()
 
 void TFrmGroupProperties::CkBxDefaultLetterClick()
 {
-    GrpBxMargins->setEnabled(!CkBxDefaultLetter->isChecked());
+    const bool own = !CkBxDefaultLetter->isChecked();
+    GrpBxMargins->setEnabled(own);
+    BtnHeader->setEnabled(own && hasDocumentEditor());
+    BtnFooter->setEnabled(own && hasDocumentEditor());
+}
+
+void TFrmGroupProperties::editLetterDetail(const QString& field, const QString& statusText)
+{
+    editDocument(this, {&m_groups, field, kHeaderFooterEditorMode, statusText});
+    // The editor saved or dropped its change with the record; the boxes of this dialog are
+    // written into it again at OK.
+    if (m_groups.state() == Table::State::Browse && !m_groups.edit())
+        error(m_groups.lastError());
 }
 
 void TFrmGroupProperties::BtnOKClick()

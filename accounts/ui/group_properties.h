@@ -27,6 +27,7 @@ public Q_SLOTS:
     void BtnOKClick();
     void CkBxDefaultProviderClick();
     void CkBxDefaultLetterClick();
+    void editLetterDetail(const QString& field, const QString& statusText);
 
 private:
     QLineEdit* lineEdit(const char* name, const char* field);

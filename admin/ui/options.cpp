@@ -8,6 +8,7 @@
 #include "core/process_signals.h"
 #include "core/services/message_service.h"
 #include "core/storage/table_files.h"
+#include "ui/document_editor.h"
 
 #include <QCheckBox>
 #include <QDoubleValidator>
@@ -213,14 +214,16 @@ QWidget* TFrmOptions::createLettersPage()
     groupLayout->addWidget(
         wrappedText(QStringLiteral("Letter margins can be adjusted to accomodate your letterhead."), group));
 
-    // The letter editor that edits the default header and footer is not part of this
-    // program yet; the buttons stay visible but unavailable until it is.
     BtnHeaderDetail = new QPushButton(QStringLiteral("Default Header Detail..."), page);
     BtnHeaderDetail->setObjectName(QStringLiteral("BtnHeaderDetail"));
-    BtnHeaderDetail->setEnabled(false);
     BtnFooterDetail = new QPushButton(QStringLiteral("Default Footer Detail..."), page);
     BtnFooterDetail->setObjectName(QStringLiteral("BtnFooterDetail"));
-    BtnFooterDetail->setEnabled(false);
+    for (QPushButton* b : {BtnHeaderDetail, BtnFooterDetail})
+        b->setEnabled(hasDocumentEditor());
+    connect(BtnHeaderDetail, &QPushButton::clicked, this,
+            [this] { editLetterDetail(QStringLiteral("HEADER"), QStringLiteral("Default Header Detail")); });
+    connect(BtnFooterDetail, &QPushButton::clicked, this,
+            [this] { editLetterDetail(QStringLiteral("FOOTER"), QStringLiteral("Default Footer Detail")); });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtnHeaderDetail);
     buttons->addWidget(BtnFooterDetail);
@@ -532,6 +535,17 @@ void TFrmOptions::BtnOKClick()
     ApplyHipaaSettings({settings.AuditTrailOn, settings.MaxInactiveTime, settings.AutoTerminate});
     Q_EMIT processSignals().configurationSaved();
     accept();
+}
+
+void TFrmOptions::editLetterDetail(const QString& field, const QString& statusText)
+{
+    if (!m_tablesOpen)
+        return;
+    editDocument(this, {m_config, field, kHeaderFooterEditorMode, statusText});
+    // The editor saved or dropped its change with the row; editing goes on from what it
+    // left, so OK here does not report the editor's own save as another workstation's.
+    if (m_config->state() == Table::State::Browse && !m_config->edit())
+        error(m_config->lastError());
 }
 
 void TFrmOptions::cancelEdits()

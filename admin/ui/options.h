@@ -52,6 +52,7 @@ private:
     bool marginValue(QLineEdit* box, double* value) const;
     void showProblem(QWidget* page, QWidget* box);
     void cancelEdits();
+    void editLetterDetail(const QString& field, const QString& statusText);
 
     qvr::Table* m_config = nullptr;
     qvr::Table m_statTypes;
