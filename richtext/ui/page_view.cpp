@@ -71,10 +71,9 @@ void PageTextEdit::applyPageSize()
 {
     // The document's page is in the layout's device pixels; the frame margins are in
     // document pixels, which the layout scales itself.
-    const QSizeF page = pagePixelSize(qvr::pageSettings(*document())) * (m_zoom / 100.0);
-    // QTextEdit sets a page of unlimited height whenever it relayouts for its wrap width,
-    // so the page height goes on after it.
+    const QSizeF page = zoomedPageSize();
     setLineWrapColumnOrWidth(int(std::ceil(page.width())));
+    // After the wrap width, which sets a page of unlimited height.
     document()->setPageSize(page);
     centrePage();
     viewport()->update();
@@ -131,6 +130,7 @@ void PageTextEdit::centrePage()
 void PageTextEdit::resizeEvent(QResizeEvent* event)
 {
     QTextEdit::resizeEvent(event);
+    keepPageSize();
     centrePage();
     Q_EMIT pageGeometryChanged();
 }
@@ -142,8 +142,25 @@ void PageTextEdit::scrollContentsBy(int dx, int dy)
         Q_EMIT pageGeometryChanged();
 }
 
+QSizeF PageTextEdit::zoomedPageSize() const
+{
+    return pagePixelSize(qvr::pageSettings(*document())) * (m_zoom / 100.0);
+}
+
+void PageTextEdit::keepPageSize()
+{
+    // QTextEdit lays the document out again as one endless page whenever its wrap width
+    // is applied (a change of width among others): the pages come back at once.
+    if (document()->pageSize() != zoomedPageSize())
+        document()->setPageSize(zoomedPageSize());
+}
+
 void PageTextEdit::paintEvent(QPaintEvent* event)
 {
+    if (document()->pageSize() != zoomedPageSize()) {
+        QMetaObject::invokeMethod(this, &PageTextEdit::keepPageSize, Qt::QueuedConnection);
+        return;
+    }
     const QSizeF page = document()->pageSize();
     const int dx = horizontalScrollBar()->value();
     const int dy = verticalScrollBar()->value();

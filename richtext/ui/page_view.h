@@ -48,6 +48,8 @@ protected:
 
 private:
     void applyPageSize();
+    QSizeF zoomedPageSize() const;
+    void keepPageSize();
     void centrePage();
 
     int m_zoom = 100;
