@@ -1,6 +1,7 @@
 #include "letters/spell_checker.h"
 
 #include "support/data_folder.h"
+#include "support/qt_print.h"
 
 #include <QDir>
 #include <QFile>

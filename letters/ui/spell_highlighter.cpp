@@ -1,0 +1,32 @@
+#include "letters/ui/spell_highlighter.h"
+
+#include "letters/spell_checker.h"
+
+#include <QTextCharFormat>
+
+SpellHighlighter::SpellHighlighter(QTextDocument* document, qvr::SpellChecker* checker)
+    : QSyntaxHighlighter(document), m_checker(checker ? *checker : qvr::SpellChecker::shared())
+{
+    // Verdicts change when the dictionaries arrive or a word is added or ignored.
+    connect(&m_checker, &qvr::SpellChecker::ready, this, &SpellHighlighter::rehighlight);
+    connect(&m_checker, &qvr::SpellChecker::wordsChanged, this, &SpellHighlighter::rehighlight);
+}
+
+void SpellHighlighter::setEnabled(bool enabled)
+{
+    if (enabled == m_enabled)
+        return;
+    m_enabled = enabled;
+    rehighlight();
+}
+
+void SpellHighlighter::highlightBlock(const QString& text)
+{
+    if (!m_enabled || !m_checker.isReady())
+        return;
+    QTextCharFormat wave;
+    wave.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    wave.setUnderlineColor(Qt::red);
+    for (const qvr::Misspelling& m : m_checker.misspellings(text))
+        setFormat(m.position, m.length, wave);
+}
