@@ -206,6 +206,13 @@ void SpellChecker::loadInBackground(const QString& dataFolder, const QString& us
 {
     const quint64 serial = ++m_loadSerial;
     joinWorker();
+    // Until the new lists are in, nothing is judged: the words of whoever loaded before
+    // (another user) must not serve this one.
+    m_loaded.reset();
+    m_loadError.clear();
+    m_ignored.clear();
+    m_cache.clear();
+    m_ready = false;
     m_worker = std::thread([this, serial, dataFolder, userNo, systemDictFolder] {
         std::shared_ptr<Loaded> loaded = loadFiles(dataFolder, userNo, systemDictFolder);
         // Handed over through the checker's event loop; dropped with the checker if it goes first.

@@ -57,7 +57,8 @@ public:
     void load(const QString& dataFolder, const QString& userNo,
               const QString& systemDictFolder = QStringLiteral("/usr/share/hunspell"));
     // The same on a worker thread; ready() is emitted (on the checker's thread, from its
-    // event loop) once the result is in force. A later load supersedes one still running.
+    // event loop) once the result is in force. Until then the checker is not ready and
+    // passes every word. A later load supersedes one still running.
     void loadInBackground(const QString& dataFolder, const QString& userNo,
                           const QString& systemDictFolder = QStringLiteral("/usr/share/hunspell"));
     // True once a load has finished, whether or not it found the dictionary.

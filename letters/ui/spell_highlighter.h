@@ -17,6 +17,8 @@ public:
     bool isEnabled() const { return m_enabled; }
     // Switching off removes every underline; switching on checks the whole document again.
     void setEnabled(bool enabled);
+    // Checks the whole document again, leaving its modified mark as it was.
+    void refresh();
 
 protected:
     void highlightBlock(const QString& text) override;

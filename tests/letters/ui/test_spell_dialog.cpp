@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextEdit>
 
 namespace {
@@ -130,6 +131,32 @@ TEST_F(SpellDialogTest, CleanLetterOnlyReportsCompletion)
     EXPECT_FALSE(TFrmSpellCheck::run(&area, nullptr));
     messages.verify();
     EXPECT_EQ(dialogs.count(), 0);
+}
+
+TEST_F(SpellDialogTest, SaysWhyWhenTheDictionariesCannotCheck)
+{
+    QTemporaryDir noDictionary;
+    QTextEdit area;
+    area.setPlainText(u"The pateint."_qs);
+    qvr::test::ModalCounter dialogs(u"FrmSpellCheck"_qs,
+                                    [](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    {
+        qvr::test::ScriptedMessages messages;
+        messages.expect(MsgKind::Information,
+                        u"The dictionaries are still being loaded. Please try again in a moment."_qs);
+        checker().loadInBackground(m_folder.path(), QStringLiteral("001"), noDictionary.path());
+        EXPECT_FALSE(TFrmSpellCheck::run(&area, nullptr));
+        messages.verify();
+    }
+    QSignalSpy ready(&checker(), &qvr::SpellChecker::ready);
+    ASSERT_TRUE(ready.wait(20000));
+    qvr::test::ScriptedMessages messages;
+    messages.expect(MsgKind::Error, checker().loadError());
+    EXPECT_FALSE(TFrmSpellCheck::run(&area, nullptr));
+    messages.verify();
+    EXPECT_TRUE(checker().loadError().startsWith(u"The English dictionary "));
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(area.toPlainText(), u"The pateint.");
 }
 
 } // namespace

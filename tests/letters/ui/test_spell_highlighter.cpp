@@ -2,6 +2,7 @@
 
 #include "spell_fixture.h"
 
+#include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -26,13 +27,18 @@ using SpellHighlighterTest = SpellUiTest;
 TEST_F(SpellHighlighterTest, UnderlinesUnknownWordsAndFollowsTheChecker)
 {
     QTextDocument document(u"The pateint of [~Pateint Nmae~] sent teh form 12-345 to www.payer-exmaple.com."_qs);
+    document.setModified(false);
+    document.clearUndoRedoStacks();
     qvr::SpellChecker own;
     SpellHighlighter highlighter(&document, &own);
-    highlighter.rehighlight();
+    QCoreApplication::processEvents();
     EXPECT_EQ(underlined(document), QStringList()) << "nothing before the dictionaries are ready";
 
     own.load(m_folder.path(), QStringLiteral("001"));
     EXPECT_EQ(underlined(document), (QStringList{u"pateint"_qs, u"teh"_qs}));
+    // The underline is no edit of the letter.
+    EXPECT_FALSE(document.isModified());
+    EXPECT_EQ(document.availableUndoSteps(), 0);
 
     highlighter.setEnabled(false);
     EXPECT_EQ(underlined(document), QStringList());
@@ -44,6 +50,17 @@ TEST_F(SpellHighlighterTest, UnderlinesUnknownWordsAndFollowsTheChecker)
     QString error;
     ASSERT_TRUE(own.addWord(u"pateint"_qs, &error)) << error.toStdString();
     EXPECT_EQ(underlined(document), QStringList());
+    EXPECT_FALSE(document.isModified());
+}
+
+TEST_F(SpellHighlighterTest, FirstPassLeavesTheLetterUnchanged)
+{
+    QTextDocument document(u"The pateint."_qs);
+    document.setModified(false);
+    SpellHighlighter highlighter(&document);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(underlined(document), QStringList{u"pateint"_qs});
+    EXPECT_FALSE(document.isModified());
 }
 
 } // namespace
