@@ -191,6 +191,7 @@ inline constexpr BoolKey<UserFile> ToolbarEditor{"Settings", "ToolbarEditor", tr
 inline constexpr BoolKey<UserFile> FormatBarEditor{"Settings", "FormatBarEditor", true};
 inline constexpr BoolKey<UserFile> RulerEditor{"Settings", "RulerEditor", true};
 inline constexpr BoolKey<UserFile> StatusBarEditor{"Settings", "StatusBarEditor", true};
+inline constexpr BoolKey<UserFile> SpellAsYouTypeEditor{"Settings", "SpellAsYouTypeEditor", true};
 inline constexpr TextKey<UserFile> LastOpenGroup{"OpenAccounts", "LastOpenGroup", "Sample", true};
 
 // [OpenScreens]: windows open at the last exit, in the order they are reopened.

@@ -2,7 +2,11 @@
 
 #include "letters/letter_editing.h"
 #include "letters/merge_keywords.h"
+#include "letters/spell_checker.h"
 #include "letters/ui/add_keyword.h"
+#include "letters/ui/auto_correct.h"
+#include "letters/ui/spell_dialog.h"
+#include "letters/ui/spell_highlighter.h"
 
 #include "admin/session_user.h"
 #include "core/helpers/date_helpers.h"
@@ -123,6 +127,8 @@ TFrmEditor::TFrmEditor(QWidget* parent)
     DBRichText1->setContextMenuPolicy(Qt::CustomContextMenu);
     DBRichText1->installEventFilter(this);
     Ruler1 = new TextRuler(DBRichText1, this);
+    Highlighter1 = new SpellHighlighter(DBRichText1->document());
+    AutoCorrector::attach(DBRichText1);
 
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
@@ -293,6 +299,9 @@ void TFrmEditor::buildActions()
     MnuFormatBar = bar("MnuFormatBar", QStringLiteral("&Format Bar"));
     MnuRuler = bar("MnuRuler", QStringLiteral("&Ruler"));
     MnuStatusBar = bar("MnuStatusBar", QStringLiteral("&Status Bar"));
+    MnuSpellAsYouType = bar("MnuSpellAsYouType", QStringLiteral("Check Spelling As You T&ype"));
+    MnuSpellAsYouType->setStatusTip(QStringLiteral("Underline unknown words while typing"));
+    connect(MnuSpellAsYouType, &QAction::toggled, this, [this](bool v) { Highlighter1->setEnabled(v); });
     connect(MnuToolbar, &QAction::toggled, this, [this](bool v) {
         ToolBar1->setVisible(v);
         Separator1->setVisible(v);
@@ -341,6 +350,8 @@ void TFrmEditor::buildMenus()
     zoom->addActions(m_zoomGroup->actions());
     view->addSeparator();
     view->addActions({MnuToolbar, MnuFormatBar, MnuRuler, MnuStatusBar});
+    view->addSeparator();
+    view->addAction(MnuSpellAsYouType);
 
     QMenu* insert = MainMenu->addMenu(QStringLiteral("&Insert"));
     insert->addActions({a("MnuKeyword"), a("MnuPageBreak")});
@@ -542,6 +553,7 @@ void TFrmEditor::open()
 {
     QApplication::restoreOverrideCursor();
     applyBarSettings();
+    prepareSpelling();
     m_loading = true;
     const bool loaded = loadDocument();
     if (loaded && mergesOnOpening(EditorMode)) {
@@ -625,6 +637,7 @@ void TFrmEditor::applyBarSettings()
     MnuFormatBar->setChecked(settings.get(userkey::FormatBarEditor));
     MnuRuler->setChecked(settings.get(userkey::RulerEditor));
     MnuStatusBar->setChecked(settings.get(userkey::StatusBarEditor));
+    MnuSpellAsYouType->setChecked(settings.get(userkey::SpellAsYouTypeEditor));
 }
 
 void TFrmEditor::saveBarSettings()
@@ -636,6 +649,7 @@ void TFrmEditor::saveBarSettings()
     settings.set(userkey::FormatBarEditor, MnuFormatBar->isChecked());
     settings.set(userkey::RulerEditor, MnuRuler->isChecked());
     settings.set(userkey::StatusBarEditor, MnuStatusBar->isChecked());
+    settings.set(userkey::SpellAsYouTypeEditor, MnuSpellAsYouType->isChecked());
 }
 
 void TFrmEditor::Save()
@@ -1013,8 +1027,29 @@ void TFrmEditor::ExportLetter()
         error(QStringLiteral("The letter could not be written to %1: %2").arg(QDir::toNativeSeparators(path), failure));
 }
 
+void TFrmEditor::prepareSpelling()
+{
+    if (!m_table || !m_table->connection() || printsAtOnce(EditorMode))
+        return;
+    // Loaded once per data folder and user, in the background: the letter opens at once and
+    // its underline follows when the dictionaries are in.
+    static QString loadedFor;
+    const Connection& connection = *m_table->connection();
+    const QString key = connection.dataFolder() + u'|' + SessionUser.UserNo;
+    if (loadedFor == key)
+        return;
+    QString failure;
+    if (!InstallSpellFiles(connection, &failure))
+        StatusHint->setText(failure);
+    SpellChecker::shared().loadInBackground(connection.dataFolder(), SessionUser.UserNo);
+    loadedFor = key;
+}
+
 void TFrmEditor::SpellCheck()
 {
+    if (TFrmSpellCheck::run(DBRichText1, this))
+        markModified();
+    DBRichText1->setFocus();
 }
 
 void InstallLetterEditor()

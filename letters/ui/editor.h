@@ -16,6 +16,7 @@ class QStatusBar;
 class QTextCharFormat;
 class QToolBar;
 class QToolButton;
+class SpellHighlighter;
 class TQVRPlace;
 
 namespace qvr {
@@ -86,6 +87,7 @@ private:
     void open();
     bool loadDocument();
     void applyBarSettings();
+    void prepareSpelling();
     void saveBarSettings();
     void showCurrentFormat();
     void mergeFormat(const QTextCharFormat& format);
@@ -122,6 +124,7 @@ private:
     QAction* MnuFormatBar = nullptr;
     QAction* MnuRuler = nullptr;
     QAction* MnuStatusBar = nullptr;
+    QAction* MnuSpellAsYouType = nullptr;
     QActionGroup* m_zoomGroup = nullptr;
     QToolButton* BtnBold = nullptr;
     QToolButton* BtnItalic = nullptr;
@@ -133,6 +136,7 @@ private:
     QComboBox* CbFontSize = nullptr;
     QToolButton* BtnColor = nullptr;
     qvr::TFrmFindReplace* m_find = nullptr;
+    SpellHighlighter* Highlighter1;
     TQVRPlace* Placement1;
 };
 

@@ -1,10 +1,14 @@
 #include "letters/ui/editor.h"
 
+#include "accounts/ui/group_properties.h"
+#include "admin/session_user.h"
+
 #include "core/process_state.h"
 #include "core/storage/table.h"
 #include "core/storage/table_files.h"
 #include "letters/letter_editing.h"
 #include "letters/merge_keywords.h"
+#include "letters/spell_checker.h"
 #include "richtext/page_layout.h"
 #include "richtext/rtf_reader.h"
 #include "richtext/ui/page_view.h"
@@ -15,6 +19,9 @@
 #include "support/window_test_util.h"
 
 #include <QDir>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -416,6 +423,27 @@ TEST_F(EditorTest, PrintedPagesBreakWhereTheScreenBreaks)
     EXPECT_EQ(printed, screenLines);
 }
 
+TEST_F(EditorTest, SpellCheckFromTheEditorChangesTheLetterAndMarksItChanged)
+{
+    addLetter(rtfOf(u"The pateint was seen."_qs));
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Information, u"The spelling check is complete."_qs);
+    const int result = run(kEditMasterLetter, [&](TFrmEditor& e) {
+        // The dictionaries load in the background when the editor opens.
+        ASSERT_TRUE(QTest::qWaitFor([] { return SpellChecker::shared().isReady(); }, 10000));
+        EXPECT_FALSE(EditorModified);
+        qvr::test::onModal(u"FrmSpellCheck"_qs, [](QWidget* dialog) {
+            dialog->findChild<QPushButton*>(u"BtnChange"_qs)->click();
+        });
+        e.SpellCheck();
+        EXPECT_TRUE(EditorModified);
+        e.Save();
+    });
+    messages.verify();
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(storedText(), u"The patient was seen."_qs);
+}
+
 TEST_F(EditorTest, BarSettingsAndPlaceAreKeptPerUser)
 {
     addLetter(rtfOf(u"Body"_qs));
@@ -434,6 +462,41 @@ TEST_F(EditorTest, BarSettingsAndPlaceAreKeptPerUser)
     EXPECT_FALSE(ruler);
     EXPECT_FALSE(toolbar);
     EXPECT_TRUE(format);
+}
+
+TEST_F(EditorTest, GroupHeaderOpensTheEditorAndTheGroupKeepsEditing)
+{
+    InstallLetterEditor();
+    SessionUser = TSessionUser();
+    QString status;
+    int mode = -1;
+    qvr::test::onModal(u"FrmGroupProperties"_qs, [&](QWidget* dialog) {
+        dialog->findChild<QCheckBox*>(u"CkBxDefaultLetter"_qs)->setChecked(false);
+        auto* header = dialog->findChild<QPushButton*>(u"BtnHeader"_qs);
+        ASSERT_TRUE(header->isEnabled());
+        qvr::test::onModal(u"FrmEditor"_qs, [&](QWidget* w) {
+            auto* editor = static_cast<TFrmEditor*>(w);
+            status = editor->statusBar()->findChild<QLabel*>(u"StatusText"_qs)->text();
+            mode = EditorMode;
+            QTest::keyClicks(editor->textArea(), u"Group letterhead"_qs);
+            editor->Save();
+        });
+        header->click();
+        dialog->findChild<QLineEdit*>(u"EdDescription"_qs)->setText(u"After the header"_qs);
+        dialog->findChild<QPushButton*>(u"BtnOK"_qs)->click();
+    });
+    EXPECT_TRUE(RunGroupProperties(m_data.connection(), u"Sample"_qs, nullptr));
+    EXPECT_EQ(status, u"Header Detail"_qs);
+    EXPECT_EQ(mode, kEditHeaderFooter);
+    Table groups(&m_data.connection());
+    groups.setIndexName(u"ACTGRPNAME"_qs);
+    ASSERT_TRUE(OpenAccountGroups(groups));
+    ASSERT_TRUE(groups.findKey({u"Sample"_qs}));
+    QTextDocument header;
+    readRtf(groups[u"HEADER"].asString().toLatin1(), header);
+    EXPECT_EQ(header.toPlainText(), u"Group letterhead"_qs);
+    EXPECT_EQ(groups[u"ACTGRPDESC"].asString(), u"After the header"_qs);
+    EXPECT_FALSE(groups[u"DEFLETTER"].asBoolean());
 }
 
 } // namespace
