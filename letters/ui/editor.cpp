@@ -356,7 +356,7 @@ void TFrmEditor::buildMenus()
     QMenu* insert = MainMenu->addMenu(QStringLiteral("&Insert"));
     insert->addActions({a("MnuKeyword"), a("MnuPageBreak")});
 
-    QMenu* format = MainMenu->addMenu(QStringLiteral("F&ormat"));
+    QMenu* format = MainMenu->addMenu(QStringLiteral("&Format"));
     format->addActions({a("MnuFont"), a("MnuParagraph")});
 }
 
