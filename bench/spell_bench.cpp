@@ -2,12 +2,14 @@
 // with a sprinkling of typing slips): the load of the dictionaries, a walk through every
 // unknown word as the Spell Check dialog makes it (first with nothing known yet, then
 // again), and the first full pass of the underline. Prints each time and the peak memory.
-//   spell_bench [words]
+//   spell_bench [words [text file]]   (a text file of one's own, for a letter of many distinct words)
 #include "letters/spell_checker.h"
 #include "letters/ui/spell_highlighter.h"
 #include "proc_status.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTextBlock>
@@ -80,9 +82,19 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const int words = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    QTextDocument document(makeLetter(words));
-    std::printf("letter: %d words, %d paragraphs, %d characters\n", words, document.blockCount(),
-                document.characterCount());
+    QString text = makeLetter(words);
+    if (argc > 2) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::printf("cannot read %s\n", argv[2]);
+            return 1;
+        }
+        text = QString::fromUtf8(file.readAll());
+    }
+    QTextDocument document(text);
+    std::printf("letter: %lld words, %d paragraphs, %d characters\n",
+                static_cast<long long>(text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).size()),
+                document.blockCount(), document.characterCount());
 
     SpellChecker checker;
     QElapsedTimer timer;
