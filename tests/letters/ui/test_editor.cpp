@@ -11,6 +11,7 @@
 #include "letters/spell_checker.h"
 #include "richtext/page_layout.h"
 #include "richtext/rtf_reader.h"
+#include "richtext/rtf_writer.h"
 #include "richtext/ui/page_view.h"
 #include "support/data_folder.h"
 #include "support/qt_print.h"
@@ -31,6 +32,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -462,6 +464,66 @@ TEST_F(EditorTest, BarSettingsAndPlaceAreKeptPerUser)
     EXPECT_FALSE(ruler);
     EXPECT_FALSE(toolbar);
     EXPECT_TRUE(format);
+}
+
+TEST_F(EditorTest, InsertedTextAndPicturesComeWithWhatTheyNeed)
+{
+    QTemporaryDir files;
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(files.filePath(u"logo.png"_qs)));
+    QFile notPicture(files.filePath(u"broken.png"_qs));
+    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+    notPicture.write("not a picture");
+    notPicture.close();
+    // A letter part with a picture of its own, and a text file in Windows-1252.
+    QTextDocument part;
+    part.setPlainText(u"Enclosure list "_qs);
+    QTextCursor end(&part);
+    end.movePosition(QTextCursor::End);
+    QTextImageFormat image;
+    image.setName(addImageResource(part, logo));
+    end.insertImage(image);
+    QFile partFile(files.filePath(u"part.rtf"_qs));
+    ASSERT_TRUE(partFile.open(QIODevice::WriteOnly));
+    partFile.write(writeRtf(part));
+    partFile.close();
+    QFile textFile(files.filePath(u"note.txt"_qs));
+    ASSERT_TRUE(textFile.open(QIODevice::WriteOnly));
+    textFile.write("Caf\xe9 ");
+    textFile.close();
+
+    addLetter(rtfOf(u"Body"_qs));
+    ScriptedDialogs dialogs;
+    dialogs.expect(ScriptedDialogs::OpenFile, u"Insert Text"_qs, files.filePath(u"part.rtf"_qs));
+    dialogs.expect(ScriptedDialogs::OpenFile, u"Insert Text"_qs, files.filePath(u"note.txt"_qs));
+    dialogs.expect(ScriptedDialogs::OpenFile, u"Insert Graphic"_qs, files.filePath(u"logo.png"_qs));
+    dialogs.expect(ScriptedDialogs::OpenFile, u"Insert Graphic"_qs, files.filePath(u"broken.png"_qs));
+    ScriptedMessages messages;
+    messages.expectStartsWith(MsgKind::Error, u"The picture "_qs + files.filePath(u"broken.png"_qs));
+    run(kEditMasterLetter, [&](TFrmEditor& e) {
+        e.InsertText();
+        e.InsertText();
+        e.InsertGraphic();
+        e.InsertGraphic();
+        e.Save();
+    });
+    messages.verify();
+    letters.refresh();
+    QTextDocument stored;
+    readRtf(letters[u"LETTER"].asString().toLatin1(), stored);
+    EXPECT_TRUE(stored.toPlainText().startsWith(u"Enclosure list \uFFFCCaf\u00e9 \uFFFCBody"_qs))
+        << stored.toPlainText().toStdString();
+    // Both pictures were stored with the letter, not only their names.
+    int pictures = 0;
+    for (QTextBlock b = stored.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QString name = it.fragment().charFormat().toImageFormat().name();
+                EXPECT_FALSE(stored.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>().isNull());
+                ++pictures;
+            }
+    EXPECT_EQ(pictures, 2);
 }
 
 TEST_F(EditorTest, GroupHeaderOpensTheEditorAndTheGroupKeepsEditing)
