@@ -36,11 +36,6 @@ void applyPageLayout(QTextDocument& document, const PageSettings& settings)
     document.rootFrame()->setFrameFormat(format);
 }
 
-int documentPageCount(const QTextDocument& document)
-{
-    return document.pageCount();
-}
-
 bool preparePrintDevice(const PageSettings& settings, QPagedPaintDevice& device)
 {
     QPageLayout layout = settings.toPageLayout();

@@ -37,7 +37,4 @@ bool preparePrintDevice(const PageSettings& settings, QPagedPaintDevice& device)
 // The document's pages as a PDF file, written atomically. False with the reason.
 bool exportPdf(const QTextDocument& document, const QString& path, const QString& title, QString* errorText);
 
-// The number of pages of a document laid out by applyPageLayout.
-int documentPageCount(const QTextDocument& document);
-
 } // namespace qvr

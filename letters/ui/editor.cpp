@@ -393,7 +393,7 @@ void TFrmEditor::buildToolBar()
            QStringLiteral("Replace"));
     button("MnuKeyword", "BtnKeyword", QStringLiteral("Insert a Keyword"), QStyle::SP_CustomBase,
            QStringLiteral("Keyword"));
-    button("MnuFind", "BtnFind", QStringLiteral("Find Text"), QStyle::SP_FileDialogContentsView);
+    button("MnuFind", "BtnFind", QStringLiteral("Find Text"), QStyle::SP_CustomBase, QStringLiteral("Find"));
     button("MnuSpellCheck", "BtnSpell", QStringLiteral("Spell Check Letter"), QStyle::SP_CustomBase,
            QStringLiteral("Spelling"));
     ToolBar1->addSeparator();
