@@ -149,6 +149,7 @@ QByteArray ReadQuery::fromClause(std::vector<bool> used, bool fromSelection) con
 
 namespace {
 
+// A joined table without a matching row gives NULL, which reads as no value at all.
 void bindAll(Statement& st, const QList<std::pair<FieldType, QVariant>>& binds, int first = 1)
 {
     for (qsizetype i = 0; i < binds.size(); ++i)
@@ -234,7 +235,7 @@ bool ReadQuery::fetch()
         QVariantList row;
         row.reserve(qsizetype(m_columns.size()));
         for (size_t i = 0; i < m_columns.size(); ++i)
-            row.append(readValue(*st, int(i) + 1, m_columns[i].field->type));
+            row.append(st->isNull(int(i) + 1) ? QVariant() : readValue(*st, int(i) + 1, m_columns[i].field->type));
         m_lastPos = st->int64(0);
         m_batch.push_back(std::move(row));
     }
@@ -313,7 +314,7 @@ bool ReadQuery::aggregate(const QStringList& keys, const QStringList& sums, std:
     while ((rc = st.step()) == SQLITE_ROW) {
         Group g;
         for (size_t i = 0; i < keyCols.size(); ++i)
-            g.keys.append(readValue(st, int(i), keyCols[i].field->type));
+            g.keys.append(st.isNull(int(i)) ? QVariant() : readValue(st, int(i), keyCols[i].field->type));
         g.count = st.int64(first);
         for (size_t i = 0; i < sumCols.size(); ++i) {
             const FieldType t = sumCols[i].field->type == FieldType::Money ? FieldType::Money : FieldType::Double;

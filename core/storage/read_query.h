@@ -46,6 +46,7 @@ public:
     bool run();
     qint64 size() const { return m_size; }
     // The next row of the result; false at the end or on a read error (error() tells).
+    // A joined table that has no matching row gives null values.
     bool next();
     const QVariant& value(int column) const { return m_current->at(column); }
 
