@@ -128,7 +128,8 @@ private:
     int m_groupSource = -1;
     int m_discharge = -1, m_recovered = -1, m_placed = -1;
     ReportSort m_sort;
-    bool m_groups = false; // subtotals or summary lines are printed
+    bool m_groups = false;  // subtotals or summary lines are printed
+    bool m_summary = false; // summary lines only (an order without groups has none)
     int m_groupColumn = 0; // the printed column that shows the group value in summary lines
     QString m_groupValue;
     bool m_inGroup = false;
@@ -371,13 +372,13 @@ void ReportRun::subtotalLine(PageEngine& pages)
     QStringList cells = amountCells(m_subtotals);
     // An empty sort value is a group of its own and says so.
     const QString value = m_groupValue.isEmpty() ? QStringLiteral("[Not set]") : m_groupValue;
-    if (m_def.summary)
+    if (m_summary)
         cells[m_groupColumn] = value;
     else
         cells[0] = QStringLiteral("SubTotal: ") + value;
-    pages.line(cells, !m_def.summary);
+    pages.line(cells, !m_summary);
     m_subtotals = Sums{};
-    if (!m_def.summary)
+    if (!m_summary)
         pages.blankLines(3);
 }
 
@@ -389,6 +390,7 @@ ReportResult ReportRun::run(PageEngine& pages)
         return result;
     m_sort = FindReportSort(m_def.sortBy);
     m_groups = m_sort.hasGroups && (m_def.subtotal || m_def.summary);
+    m_summary = m_sort.hasGroups && m_def.summary;
     for (const ReportColumnChoice& choice : m_def.columns) {
         if (const ReportColumnDef* c = FindReportColumn(choice.field))
             m_columns.push_back(c);
@@ -481,7 +483,7 @@ ReportResult ReportRun::run(PageEngine& pages)
             m_subtotals[size_t(i)] += row[size_t(i)];
             m_totals[size_t(i)] += row[size_t(i)];
         }
-        if (!m_def.summary) {
+        if (!m_summary) {
             QStringList cells;
             for (size_t i = 0; i < m_columns.size(); ++i)
                 cells << cellText(i, q);

@@ -797,16 +797,23 @@ bool TFrmReportSettings::preview()
     return true;
 }
 
+QPrinter& TFrmReportSettings::preparePrinter()
+{
+    m_printer.setDocName(QStringLiteral("Quorvane Report"));
+    m_printer.setFullPage(true);
+    m_printer.setCopyCount(std::clamp(m_def.copies, 1, 99));
+    m_printer.setPageOrientation(m_def.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    return m_printer;
+}
+
 bool TFrmReportSettings::print()
 {
     ReportContext ctx;
     if (!readyToRun(&ctx))
         return false;
-    m_printer.setDocName(QStringLiteral("Quorvane Report"));
-    m_printer.setFullPage(true);
-    m_printer.setCopyCount(m_def.copies);
-    m_printer.setPageOrientation(m_def.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    preparePrinter();
     QPrintDialog dialog(&m_printer, this);
+    dialog.setObjectName(QStringLiteral("DlgPrint"));
     dialog.setWindowTitle(QStringLiteral("Print Report"));
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -41,6 +41,9 @@ public:
     bool print();
     bool exportText();
     bool memorize();
+    // The printer as Print... hands it to the print dialog: the definition's copies and
+    // orientation set (stored after storeWindow).
+    QPrinter& preparePrinter();
     // Where the last preview was written (in a private temporary folder).
     QString previewFile() const { return m_previewPath; }
 

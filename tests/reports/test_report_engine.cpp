@@ -214,6 +214,10 @@ TEST_F(ReportEngineTest, SummaryPrintsOnlyGroupAndTotalLines)
     const QList<QStringList> expected = {
         {"", "New", "$1.00"}, {"", "Under Review", "$5.00"}, {"Report Totals", "", "$6.00"}};
     EXPECT_EQ(body, expected);
+
+    // An order without groups has no summary to give: every account is printed.
+    d.sortBy = QStringLiteral("Account Number");
+    EXPECT_EQ(FirstCells(ExportLines(data, d), QStringLiteral("C")), (QStringList{"C1", "C2", "C3"}));
 }
 
 TEST_F(ReportEngineTest, NothingSelectedPrintsZeroTotals)

@@ -19,6 +19,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
@@ -204,6 +205,21 @@ TEST_F(ReportWindowsTest, ExportWritesTheFileAndPreviewOpensTheViewer)
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(QFileInfo(settings.previewFile()).isFile());
     messages.verify();
+    ClosingDown = true;
+    settings.reject();
+    ClosingDown = false;
+}
+
+TEST_F(ReportWindowsTest, PrintHandsTheCopiesToThePrinter)
+{
+    ReportDefinition d = standard(QStringLiteral("Follow-up Report"));
+    d.copies = 3;
+    TFrmReportSettings settings(connection, d, QStringLiteral("000"));
+    child<QRadioButton>(&settings, "RbLandscape")->setChecked(true);
+    settings.storeWindow();
+    QPrinter& printer = settings.preparePrinter();
+    EXPECT_EQ(printer.copyCount(), 3);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
     ClosingDown = true;
     settings.reject();
     ClosingDown = false;
