@@ -123,7 +123,13 @@ void PageEngine::startPage()
     for (size_t i = 0; i < m_setup.columns.size(); ++i) {
         const PageColumn& c = m_setup.columns[i];
         const QRectF cell(inch(c.left), titles, inch(c.width), titleHeight);
-        drawCell(cell, m_setup.columnTitles.value(qsizetype(i)), c.align, m_titleFont);
+        // A title wider than its column is set smaller (down to 5 points) before it is cut.
+        const QString title = m_setup.columnTitles.value(qsizetype(i));
+        QFont font = m_titleFont;
+        while (font.pointSizeF() > 5 &&
+               QFontMetricsF(font, m_device).horizontalAdvance(title) > cell.width() - 2 * inch(kCellMargin))
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        drawCell(cell, title, c.align, font);
         if (m_painter) {
             m_painter->setPen(QPen(Qt::black, std::max(1.0, m_dpi / 150)));
             m_painter->drawLine(cell.bottomLeft(), cell.bottomRight());

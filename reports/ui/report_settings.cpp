@@ -250,6 +250,7 @@ void TFrmReportSettings::buildDisplayTab(QTabWidget* tabs)
     LstGroups = new QListWidget(groups);
     LstGroups->setObjectName(QStringLiteral("LstGroups"));
     LstGroups->setAccessibleName(QStringLiteral("Account groups"));
+    LstGroups->setMinimumHeight(70);
     for (QRadioButton* r : {RbOpenGroup, RbAllGroups, RbSelectedGroups})
         connect(r, &QRadioButton::toggled, this, [this] { updateEnabled(); });
     auto* groupLayout = new QVBoxLayout(groups);
