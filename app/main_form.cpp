@@ -26,6 +26,7 @@
 #include "imports/ui/import_log.h"
 #include "imports/ui/import_wizard.h"
 #include "imports/ui/maintain_cas02.h"
+#include "reports/ui/report_center.h"
 
 #include "core/data_module.h"
 #include "core/helpers/date_helpers.h"
@@ -273,7 +274,7 @@ void TMainFormQVR::createActions()
     connect(toolbar, &QAction::toggled, this, [this](bool on) { ToolBarMain->setVisible(on); });
     connect(selector, &QAction::toggled, this, [this](bool on) { TreeView1->setVisible(on); });
     // Reports
-    command("MnuReportCenter", QStringLiteral("Report Center..."), QStringLiteral("17"), [] {}, later);
+    command("MnuReportCenter", QStringLiteral("Report Center..."), QString(), [this] { ReportCenterClick(); });
     command("MnuPrintForms", QStringLiteral("Print Forms..."), QString(), [] {}, later);
     command("MnuLabels", QStringLiteral("Labels && Envelopes..."), QStringLiteral("9"), [] {}, later);
     command("TbAccountCenter", QStringLiteral("Account Center"), QString(), [this] { AccountCenterClick(); });
@@ -773,6 +774,19 @@ void TMainFormQVR::ImportLogsClick()
     TFrm835Log log(DM1()->AdsConnection1, this);
     if (log.isReady())
         log.exec();
+}
+
+void TMainFormQVR::ReportCenterClick()
+{
+    if (!HasMenuAccess(QStringLiteral("17")))
+        return;
+    if (CurrentGroupName.isEmpty()) {
+        OpenGroupClick();
+        if (CurrentGroupName.isEmpty())
+            return;
+    }
+    OpenSingleChild(QStringLiteral("FrmReportCenter"),
+                    [] { return new TFrmReportCenter(DM1()->AdsConnection1, SessionUser.UserNo); });
 }
 
 void TMainFormQVR::ReasonCodesClick()

@@ -85,6 +85,7 @@ public Q_SLOTS:
     // The Import Wizard (its menu-security check is the command's).
     void ImportClick();
     void ImportLogsClick();
+    void ReportCenterClick();
     void ReasonCodesClick();
     void AboutClick();
     void HelpClick();

@@ -93,19 +93,38 @@ Filter Filter::negate(const Filter& part)
 
 bool Filter::compile(const TableDef& def, Compiled* out, QString* error) const
 {
-    *out = Compiled();
-    return compileInto(def, out, error);
+    const Resolver resolve = [&def, error](const QString& name, QByteArray* column, const FieldDef** field) {
+        *field = def.field(name);
+        if (!*field) {
+            if (error)
+                *error = QStringLiteral("The field %1 does not exist in the table %2.")
+                             .arg(name, QLatin1StringView(def.name));
+            return false;
+        }
+        *column = quoteIdentifier((*field)->name);
+        return true;
+    };
+    return compile(resolve, out, error);
 }
 
-static QByteArray likePattern(QString text, bool prefixOnly)
+bool Filter::compile(const Resolver& resolve, Compiled* out, QString* error) const
+{
+    *out = Compiled();
+    return compileInto(resolve, out, error);
+}
+
+// A LIKE pattern in which the text's own '%', '_' and '\\' match literally.
+static QByteArray likePattern(QString text, bool prefixOnly, bool anywhere = true)
 {
     text.replace(u'\\', QStringLiteral("\\\\"));
     text.replace(u'%', QStringLiteral("\\%"));
     text.replace(u'_', QStringLiteral("\\_"));
+    if (!anywhere)
+        return text.toUtf8();
     return (prefixOnly ? text + u'%' : u'%' + text + u'%').toUtf8();
 }
 
-bool Filter::compileInto(const TableDef& def, Compiled* out, QString* error) const
+bool Filter::compileInto(const Resolver& resolve, Compiled* out, QString* error) const
 {
     switch (m_kind) {
     case Kind::None:
@@ -116,7 +135,7 @@ bool Filter::compileInto(const TableDef& def, Compiled* out, QString* error) con
             return true;
         }
         out->sql += "NOT (";
-        if (!m_parts.front().compileInto(def, out, error))
+        if (!m_parts.front().compileInto(resolve, out, error))
             return false;
         out->sql += ')';
         return true;
@@ -127,7 +146,7 @@ bool Filter::compileInto(const TableDef& def, Compiled* out, QString* error) con
         for (qsizetype i = 0; i < m_parts.size(); ++i) {
             if (i > 0)
                 out->sql += m_kind == Kind::And ? " AND " : " OR ";
-            if (!m_parts[i].compileInto(def, out, error))
+            if (!m_parts[i].compileInto(resolve, out, error))
                 return false;
         }
         out->sql += ')';
@@ -137,13 +156,13 @@ bool Filter::compileInto(const TableDef& def, Compiled* out, QString* error) con
         break;
     }
 
-    const FieldDef* field = def.field(m_field);
-    if (!field) {
-        if (error)
-            *error = QStringLiteral("The field %1 does not exist in the table %2.").arg(m_field, QLatin1StringView(def.name));
+    const FieldDef* field = nullptr;
+    QByteArray col;
+    if (!resolve(m_field, &col, &field)) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("The field %1 does not exist.").arg(m_field);
         return false;
     }
-    const QByteArray col = quoteIdentifier(field->name);
     const auto bindOne = [&](const QVariant& v) { out->binds.append({field->type, normaliseValue(*field, v)}); };
     switch (m_op) {
     case Op::Equal:
@@ -162,6 +181,23 @@ bool Filter::compileInto(const TableDef& def, Compiled* out, QString* error) con
         // Text matching without regard to case, the way users search.
         out->sql += col + " LIKE ? ESCAPE '\\'";
         out->binds.append({FieldType::Text, QString::fromUtf8(likePattern(m_value.toString(), m_op == Op::StartsWith))});
+        return true;
+    case Op::EqualNoCase:
+        out->sql += col + " LIKE ? ESCAPE '\\'";
+        out->binds.append({FieldType::Text, QString::fromUtf8(likePattern(m_value.toString(), false, false))});
+        return true;
+    case Op::EqualCase:
+        out->sql += col + " = ? COLLATE BINARY";
+        bindOne(m_value);
+        return true;
+    case Op::ContainsCase:
+        out->sql += "instr(" + col + ", ?) > 0";
+        out->binds.append({FieldType::Text, m_value.toString()});
+        return true;
+    case Op::StartsWithCase:
+        out->sql += "substr(" + col + ", 1, ?) = ?";
+        out->binds.append({FieldType::Integer, qint64(m_value.toString().size())});
+        out->binds.append({FieldType::Text, m_value.toString()});
         return true;
     case Op::IsEmpty:
     case Op::NotEmpty: {

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -16,7 +17,26 @@ namespace qvr {
 // every value is bound as a parameter, so a name with quotes in it is just a name.
 class Filter {
 public:
-    enum class Op { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual, Contains, StartsWith, IsEmpty, NotEmpty, In };
+    // Equal compares as the field's column does (names in a case-blind index ignore case);
+    // Contains and StartsWith ignore letter case, as users search; EqualNoCase ignores it
+    // and the *Case forms never do. Every value matches literally.
+    enum class Op {
+        Equal,
+        NotEqual,
+        Less,
+        LessOrEqual,
+        Greater,
+        GreaterOrEqual,
+        Contains,
+        StartsWith,
+        IsEmpty,
+        NotEmpty,
+        In,
+        EqualNoCase,
+        EqualCase,
+        ContainsCase,
+        StartsWithCase
+    };
 
     Filter() = default; // the empty filter: every row passes
     static Filter where(const QString& field, Op op, const QVariant& value = {});
@@ -43,9 +63,14 @@ public:
     // Fails (with a message naming the field) when a field is not in the table.
     bool compile(const TableDef& def, Compiled* out, QString* error) const;
 
+    // Where a field name leads when the filter spans several tables: the column as SQL
+    // names it ("j1"."NUM1") and the field's definition; false when no table has it.
+    using Resolver = std::function<bool(const QString& field, QByteArray* column, const FieldDef** def)>;
+    bool compile(const Resolver& resolve, Compiled* out, QString* error) const;
+
 private:
     enum class Kind { None, Condition, And, Or, Not };
-    bool compileInto(const TableDef& def, Compiled* out, QString* error) const;
+    bool compileInto(const Resolver& resolve, Compiled* out, QString* error) const;
 
     Kind m_kind = Kind::None;
     QString m_field;

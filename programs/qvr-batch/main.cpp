@@ -11,16 +11,19 @@
 #include "imports/text_import.h"
 #include "imports/x12_835.h"
 #include "imports/x12_835_import.h"
+#include "reports/report_engine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 using namespace qvr;
@@ -382,6 +385,67 @@ int Import835Command(const QStringList& args)
     return failures > 0 ? kExitFailed : 0;
 }
 
+int ReportCommand(const QStringList& args)
+{
+    std::unique_ptr<QCommandLineParser> parser(newParser(QStringLiteral("report")));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("folder"));
+    const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("Report name."), QStringLiteral("name"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("PDF file to write."), QStringLiteral("file"));
+    const QCommandLineOption text(QStringLiteral("text"), QStringLiteral("Text file to write."),
+                                  QStringLiteral("file"));
+    const QCommandLineOption group(QStringLiteral("group"), QStringLiteral("Account group."), QStringLiteral("name"));
+    parser->addOptions({data, report, pdf, text, group});
+    const QString usage =
+        QStringLiteral("usage: qvr-batch report --data FOLDER --report NAME (--pdf FILE | --text FILE) [--group NAME]");
+    if (!parser->parse(QStringList{QStringLiteral("report")} + args))
+        return fail(parser->errorText() + QStringLiteral(" (see qvr-batch --help)"), kExitUsage);
+    if (!parser->isSet(data) || !parser->isSet(report) || parser->isSet(pdf) == parser->isSet(text) ||
+        !parser->positionalArguments().isEmpty())
+        return fail(usage, kExitUsage);
+
+    // A report is read from an existing data folder only: a mistyped folder must not
+    // quietly become a new, empty one that reports nothing.
+    const QString folder = parser->value(data);
+    if (!QFileInfo(folder).isDir() || !QFileInfo::exists(Connection::resolveCaseless(QDir(folder).absolutePath() + u'/',
+                                                                                     QStringLiteral("Accounts.ADT"))))
+        return fail(QStringLiteral("There is no data folder at %1.").arg(QDir::toNativeSeparators(folder)));
+    UnattendedMessages messages;
+    Connection connection;
+    QString errorText;
+    if (!OpenDataFolder(folder, &connection, &errorText))
+        return fail(errorText);
+    if (!SignInBatchUser(connection, &errorText))
+        return fail(errorText);
+
+    ReportDefinition def;
+    if (!FindReportDefinition(connection, parser->value(report).trimmed(), &def, &errorText))
+        return fail(errorText.chopped(1) +
+                    QStringLiteral(" in %1.").arg(QDir::toNativeSeparators(QDir::cleanPath(connection.dataFolder()))));
+    ReportContext ctx;
+    ctx.connection = &connection;
+    ctx.userNo = SessionUser.UserNo;
+    ctx.now = QDateTime(Today(), TimeNow());
+    if (parser->isSet(group)) {
+        ctx.openGroupName = parser->value(group).trimmed();
+        if (!FindGroup(connection, ctx.openGroupName, &ctx.openGroupNo, &errorText))
+            return fail(errorText);
+    } else if (def.groupChoice == ReportDefinition::OpenGroup) {
+        return fail(
+            QStringLiteral("The report \"%1\" covers one account group; name it with --group NAME.").arg(def.name));
+    }
+    const QString target = parser->isSet(pdf) ? parser->value(pdf) : parser->value(text);
+    const ReportResult r = parser->isSet(pdf) ? WriteReportPdf(ctx, def, target) : WriteReportText(ctx, def, target);
+    if (!r.completed)
+        return fail(oneLine(r.error));
+    out() << QStringLiteral("%1: %2 accounts, %3 pages written to %4.")
+                 .arg(def.name)
+                 .arg(r.accounts)
+                 .arg(r.pages)
+                 .arg(QDir::toNativeSeparators(target))
+          << Qt::endl;
+    return 0;
+}
+
 const QList<Command>& Commands()
 {
     static const QList<Command> commands = {
@@ -402,6 +466,13 @@ const QList<Command>& Commands()
          "file whose name is already in the import log is not imported again. Prints one line per file: claims read, "
          "imported, modified, skipped and the payer. Exits with 1 when any file could not be read or imported.",
          Import835Command},
+        {"report", "--data FOLDER --report NAME (--pdf FILE | --text FILE) [--group NAME]",
+         "Writes a standard or memorized report of the existing data folder FOLDER as a PDF file or as tab-separated "
+         "text, the same pages the Report Center previews and prints. A report that covers the open account group "
+         "needs --group NAME; one that covers all or selected groups takes them from its definition. The file appears "
+         "only when the report is complete. Exits with 1 when the folder or the report is not found or the report "
+         "cannot be written.",
+         ReportCommand},
     };
     return commands;
 }
@@ -437,7 +508,20 @@ void PrintHelp(QTextStream& s)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Reports lay out text with fonts, which takes a GUI application; it never needs a
+    // display (a scheduled job has none).
+    const bool report = argc > 1 && std::string_view(argv[1]) == "report";
+    if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A scheduled job has no desktop session; Qt's remark about that would only clutter
+    // the job's log.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")) && previous)
+            previous(type, context, text);
+    });
+    std::unique_ptr<QCoreApplication> application(report ? new QGuiApplication(argc, argv)
+                                                         : new QCoreApplication(argc, argv));
     QCoreApplication::setApplicationName(QStringLiteral("qvr-batch"));
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.constFirst() == QStringLiteral("--help") || args.constFirst() == QStringLiteral("-h") ||

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace qvr;
@@ -308,4 +309,80 @@ TEST_F(QvrBatchTest, Import835ImportsEachFileOnce)
                         QStringLiteral("Working"), QStringLiteral("--all"), QStringLiteral("--unpaid"), first})
                   .exitCode,
               2);
+}
+
+TEST_F(QvrBatchTest, ReportWritesTextOrPdfOfAnExistingFolder)
+{
+    // A data folder made by the program itself, with its accounts.
+    const QString set = writeSet(QStringLiteral("acct.set"), 1, kFields);
+    const QString file = write(QStringLiteral("accounts.csv"), kFile);
+    ASSERT_EQ(
+        RunBatch({QStringLiteral("import-text"), QStringLiteral("--data"), folder, QStringLiteral("--set"), set, file})
+            .exitCode,
+        0);
+    const QString text = data.file(QStringLiteral("report.txt"));
+    const BatchRun r = RunBatch({QStringLiteral("report"), QStringLiteral("--data"), folder, QStringLiteral("--report"),
+                                 QStringLiteral("Account Listing by Patient Name"), QStringLiteral("--group"),
+                                 QStringLiteral("Working"), QStringLiteral("--text"), text});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("Account Listing by Patient Name: 4 accounts, 1 pages written to %1.\n")
+                         .arg(QDir::toNativeSeparators(text)));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.constFirst(),
+              QStringLiteral("\tWorking\tAccount Listing by Patient Name\tEvery account in patient name order"));
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\tB1\t.*\tNew\t\\$1,000\\.25$"))).size(), 1)
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.constLast(), QStringLiteral("\tReport Totals\t\t\t\t\t$1,019.75"));
+
+    const QString pdf = data.file(QStringLiteral("report.pdf"));
+    const BatchRun p = RunBatch({QStringLiteral("report"), QStringLiteral("--data"), folder, QStringLiteral("--report"),
+                                 QStringLiteral("Denial Type Summary"), QStringLiteral("--group"),
+                                 QStringLiteral("Working"), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(p.exitCode, 0) << p.err.toStdString();
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5) == "%PDF-");
+}
+
+TEST_F(QvrBatchTest, ReportRefusesMissingFolderReportOrGroup)
+{
+    const QString set = writeSet(QStringLiteral("acct.set"), 1, kFields);
+    const QString file = write(QStringLiteral("accounts.csv"), kFile);
+    ASSERT_EQ(
+        RunBatch({QStringLiteral("import-text"), QStringLiteral("--data"), folder, QStringLiteral("--set"), set, file})
+            .exitCode,
+        0);
+    const QString out = data.file(QStringLiteral("r.pdf"));
+    const QString missing = data.file(QStringLiteral("nowhere"));
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString err;
+    } cases[] = {
+        {{"--data", missing, "--report", "Follow-up Report", "--pdf", out},
+         1,
+         QStringLiteral("qvr-batch: There is no data folder at %1.\n").arg(QDir::toNativeSeparators(missing))},
+        {{"--data", folder, "--report", "Monthly", "--pdf", out},
+         1,
+         QStringLiteral("qvr-batch: There is no report named \"Monthly\" in %1.\n")
+             .arg(QDir::toNativeSeparators(QDir::cleanPath(folder)))},
+        {{"--data", folder, "--report", "Follow-up Report", "--pdf", out},
+         1,
+         QStringLiteral("qvr-batch: The report \"Follow-up Report\" covers one account group; name it with --group "
+                        "NAME.\n")},
+        {{"--data", folder, "--report", "Follow-up Report", "--pdf", out, "--text", out},
+         2,
+         QStringLiteral("qvr-batch: usage: qvr-batch report --data FOLDER --report NAME (--pdf FILE | --text FILE) "
+                        "[--group NAME]\n")},
+    };
+    for (const Case& c : cases) {
+        const BatchRun r = RunBatch(QStringList{QStringLiteral("report")} + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing)); // not made
 }

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/storage/filter.h"
+#include "core/storage/money.h"
+#include "core/storage/table.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace qvr {
+
+// A read-only query over one table with others joined to it (an account with its payer,
+// the payer's group and its user fields): every row of the result is one row of the base
+// table, and each joined table adds the first of its rows, by row id, whose key fields
+// equal the given fields of the base (or of an earlier join), or nothing when none does.
+//
+// Field names are "FIELD" (looked up in the base first, then in the joins in order) or
+// "jN.FIELD" for the Nth join. Conditions are structured filters: every name is checked,
+// every value is bound. The query runs on a handle of its own with the files attached, so
+// the tables' own handles and cursors are left as they were.
+//
+// run() takes the ordered row ids of the selection into a private temporary table in one
+// statement; next() then reads the rows in batches, each batch a short read of its own, so
+// other workstations can commit while a long result is being read, and no more than one
+// batch is ever held in memory.
+class ReadQuery {
+public:
+    // The tables must be open (so their files exist with every field of the catalogue).
+    explicit ReadQuery(const Table& base);
+    ~ReadQuery();
+    ReadQuery(const ReadQuery&) = delete;
+    ReadQuery& operator=(const ReadQuery&) = delete;
+
+    // Joins a table: `on` pairs its key fields with the fields they must equal. Returns
+    // the join's prefix ("j1"), or an empty text when a field is unknown (see error()).
+    QString join(const Table& table, const QList<std::pair<QString, QString>>& on);
+    // A column of the result; its index for value(), or -1 when the field is unknown.
+    int addColumn(const QString& field);
+    void setFilter(const Filter& filter) { m_filter = filter; }
+    // Ascending on each field, then on the base table's row id.
+    void setOrder(const QStringList& fields) { m_order = fields; }
+
+    bool run();
+    qint64 size() const { return m_size; }
+    // The next row of the result; false at the end or on a read error (error() tells).
+    // A joined table that has no matching row gives null values.
+    bool next();
+    const QVariant& value(int column) const { return m_current->at(column); }
+
+    // Count and sums per distinct value of the key fields over the filter, in key order.
+    // Money sums are exact; sums of other number fields are floating point.
+    struct Group {
+        QVariantList keys;
+        qint64 count = 0;
+        QVariantList sums;
+    };
+    bool aggregate(const QStringList& keys, const QStringList& sums, std::vector<Group>* out);
+
+    const QString& error() const { return m_error; }
+
+private:
+    struct Source {
+        const TableDef* def = nullptr;
+        QString path;
+        QByteArray schema;                                // the attached schema ("main" for the base)
+        QByteArray alias;                                 // "b", "j1", ...
+        QList<std::pair<const FieldDef*, QByteArray>> on; // joined field, column it equals
+        std::vector<int> needs;                           // earlier joins its key refers to
+    };
+    struct Resolved {
+        int source = -1;
+        const FieldDef* field = nullptr;
+        QByteArray column;
+    };
+    bool resolve(const QString& name, Resolved* out);
+    bool open();
+    // The FROM clause with the joins in `used` (and those they refer to); over the rows
+    // the selection holds when `fromSelection`.
+    QByteArray fromClause(std::vector<bool> used, bool fromSelection = false) const;
+    bool fail(const QString& text);
+    bool fetch();
+
+    std::vector<Source> m_sources;
+    std::vector<Resolved> m_columns;
+    Filter m_filter;
+    QStringList m_order;
+    std::shared_ptr<SqliteDb> m_db;
+    bool m_ran = false;
+    qint64 m_size = 0;
+    qint64 m_lastPos = 0;
+    std::vector<QVariantList> m_batch;
+    size_t m_next = 0;
+    const QVariantList* m_current = nullptr;
+    QString m_error;
+    static constexpr int kBatch = 512;
+};
+
+} // namespace qvr
