@@ -8,11 +8,15 @@
 #include "accounts/ui/account_commands.h"
 #include "accounts/ui/account_groups_window.h"
 #include "accounts/ui/open_group.h"
+#include "admin/backup.h"
+#include "admin/in_use.h"
+#include "admin/maintenance.h"
 #include "admin/menu_access.h"
 #include "admin/session_user.h"
 #include "admin/setup_rules.h"
 #include "admin/sign_in.h"
 #include "admin/staff_notes_engine.h"
+#include "admin/ui/backup_window.h"
 #include "admin/ui/carriers.h"
 #include "admin/ui/govt_info.h"
 #include "admin/ui/login.h"
@@ -35,12 +39,14 @@
 #include "core/storage/table_files.h"
 #include "ui/mdi_arrange.h"
 #include "ui/qvr_place.h"
+#include "ui/status_window.h"
 #include "ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -210,16 +216,32 @@ bool TMainFormQVR::runCreationSteps(const StartOptions& options)
         warn(QStringLiteral("Another user has Quorvane Locked for Maintenance.  Please retry."));
         return false;
     }
+    // Left by a maintenance run that has ended.
+    QFile::remove(dm->AdsConnection1.resolveDataPath(QStringLiteral("DBLocked.adt")));
     ReplaceUpdater(m_programFolder);
     if (!InUseHousekeeping(dm->AdsConnection1))
         return false;
     if (m_global.UpgradeDetected) {
-        // Keeps other workstations from starting while the data files are brought up to
-        // this version.
-        Table TblTemp3(&dm->AdsConnection1);
-        if (OpenDBLocked(TblTemp3))
-            TblTemp3.lockTable();
-        TblTemp3.close();
+        // The release's library and notices go into the live tables under the maintenance
+        // lock, which keeps other workstations from starting meanwhile.
+        TFrmStatus status(this);
+        status.setWindowTitle(QStringLiteral("Updating QVR"));
+        status.setText(QStringLiteral("Updating QVR"));
+        status.showStatus();
+        const ReleaseMergeResult merged =
+            RunReleaseMerge(dm->AdsConnection1, [&status](const QString& stage, qint64 position, qint64 maximum) {
+                status.setStatus(stage, maximum > 0 ? int(position * 100 / maximum) : 0);
+            });
+        status.hide();
+        if (!merged.ran) {
+            warn(merged.message);
+            return false;
+        }
+        if (!merged.ok) {
+            error(QStringLiteral("The library and notices of this version could not be added to the data files.  %1")
+                      .arg(merged.message));
+            return false;
+        }
     }
     if (!OpenSharedTables(*dm))
         return false;
@@ -238,11 +260,11 @@ void TMainFormQVR::createActions()
     command("MnuOpenGroup", QStringLiteral("&Open Account Group..."), QString(), [this] { OpenGroupClick(); });
     command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QString(),
             [this] { MaintainGroupsClick(); });
-    command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [] {}, later);
+    command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [this] { BackupClick(true); });
     command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [this] { ImportClick(); });
     command("MnuExport", QStringLiteral("Export Data..."), QStringLiteral("4"), [] {}, later);
     command("MnuImportLogs", QStringLiteral("View Import Logs..."), QString(), [this] { ImportLogsClick(); });
-    command("MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [] {}, later);
+    command("MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [this] { RepairClick(); });
     command("MnuMaintainUsers", QStringLiteral("Maintain Users..."), QString(), [this] { MaintainUsersClick(); });
     command("MnuMenuSecurity", QStringLiteral("Maintain Menu Security..."), QString(), [this] { MenuSecurityClick(); });
     command("MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [] {}, later);
@@ -795,6 +817,84 @@ void TMainFormQVR::ImportClick()
     }
 }
 
+void TMainFormQVR::BackupClick(bool reopen)
+{
+    TDM1* dm = DM1();
+    if (!dm)
+        return;
+    if (OtherSessionsRunning(dm->AdsConnection1)) {
+        warn(QString::fromLatin1(kOtherUsersMessage));
+        return;
+    }
+    // No table of this session may be open while its file is archived or replaced.
+    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        (*it)->close();
+    QCoreApplication::processEvents();
+    CloseSharedTables(*dm);
+    {
+        TFrmBackup dialog(dm->AdsConnection1, SessionSettingsNo(), this);
+        dialog.exec();
+    }
+    if (!reopen)
+        return;
+    if (!OpenSharedTables(*dm))
+        return;
+    // A restore may have brought other groups back.
+    FillGroupTree();
+    OpenAccountCenter(CurrentGroupName);
+    ReopenScreens();
+}
+
+void TMainFormQVR::RepairClick()
+{
+    TDM1* dm = DM1();
+    if (!dm)
+        return;
+    if (OtherSessionsRunning(dm->AdsConnection1)) {
+        warn(QString::fromLatin1(kOtherUsersMessage));
+        return;
+    }
+    if (confirm(QStringLiteral("This option will repair damage to the database files that may have been caused by a "
+                               "system crash, or power outage.  Pressing Yes will attempt to repair the files."),
+                MsgButtons::YesNoCancel) != MsgAnswer::Yes)
+        return;
+    RepairResult result;
+    {
+        WaitCursor wait;
+        TFrmStatus status(this);
+        status.showStatus();
+        status.setStatus(QStringLiteral("Stage 1 of 4..."), 0);
+        const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            (*it)->close();
+        QCoreApplication::processEvents();
+        status.setPosition(33);
+        CloseSharedTables(*dm);
+        status.setPosition(100);
+        result = RepairDatabaseFiles(dm->AdsConnection1, CurrentGroupName.isEmpty() ? 0 : CurrentGroupNo,
+                                     [&status](const QString& stage, qint64 position, qint64 maximum) {
+                                         status.setStatus(stage, maximum > 0 ? int(position * 100 / maximum) : 0);
+                                     });
+        status.setStatus(QStringLiteral("Stage 3 of 4..."), 50);
+        InUseHousekeeping(dm->AdsConnection1);
+        // Opening the shared tables builds any index still missing.
+        OpenSharedTables(*dm);
+        status.hide();
+    }
+    if (!result.ran)
+        warn(result.message);
+    else if (!result.failures.isEmpty() || !result.salvaged.isEmpty())
+        warn(result.summary());
+    else
+        inform(result.summary());
+    if (OpenFailed)
+        return;
+    FillGroupTree();
+    OpenAccountCenter(CurrentGroupName);
+    ReopenScreens();
+}
+
 void TMainFormQVR::ReopenScreens()
 {
     const QHash<QString, QString> commands{
@@ -920,11 +1020,13 @@ void TMainFormQVR::ExitSequence()
     QCoreApplication::processEvents();
     ClosingDown = false;
 
-    // The question ("Would you like to make a backup of your data now?") comes with the
-    // Backup/Restore window, which it would run; until then the count starts again all
-    // the same, as it does whatever the answer.
-    if (save && BackupReminderDue(lastBackup))
+    if (save && BackupReminderDue(lastBackup)) {
+        if (confirm(QStringLiteral("Would you like to make a backup of your data now?")) == MsgAnswer::Yes &&
+            HasMenuAccess(QStringLiteral("16")))
+            BackupClick(false); // the program is ending: nothing is reopened
+        // The count starts again whatever the answer.
         UserSettings(dm->AdsConnection1.dataFolder(), SessionSettingsNo()).set(userkey::LastBackup, 0);
+    }
     if (save)
         Placement1->SavePlacement();
     if (dm)

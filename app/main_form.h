@@ -69,6 +69,12 @@ public:
 
 public Q_SLOTS:
     void MaintainUsersClick();
+    // Backup/Restore (menu security number 16 is checked by the command): refused while
+    // another session runs; closes every child window and the shared tables around the
+    // dialog and, when `reopen`, opens them again afterwards.
+    void BackupClick(bool reopen);
+    // Repair Database Files (menu security number 5): refused while another session runs.
+    void RepairClick();
     void MenuSecurityClick();
     // Commands: each makes its own access check first (menu security number), whichever
     // way it was reached; the guarded ones then open or raise their window.

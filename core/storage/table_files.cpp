@@ -562,6 +562,11 @@ bool RebuildTableFile(const QString& path, const QString& templatePath, QString*
     return rebuild(path, templatePath, false, damaged, error);
 }
 
+bool SalvageTableFile(const QString& path, const QString& templatePath, QString* error, DamagedFileReport* damaged)
+{
+    return replaceDamagedFile(path, templatePath, false, damaged, error);
+}
+
 void PackTableFile(Table& table, const QString& fileNameWithExtension)
 {
     table.close();

@@ -7,6 +7,7 @@
 #include "core/storage/transaction.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
+#include "support/qt_print.h"
 
 #include <QCryptographicHash>
 #include <QDir>

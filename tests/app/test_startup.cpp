@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -432,13 +433,24 @@ TEST(Startup, BackupCounterStartsAgainAfterTheTenthExit)
     const struct {
         int stored;
         int after;
-    } cases[] = {{0, 1}, {9, 10}, {10, 0}, {57, 0}};
+        MsgAnswer answer; // to the question, when it comes
+    } cases[] = {{0, 1, MsgAnswer::Ok}, {9, 10, MsgAnswer::Ok}, {10, 0, MsgAnswer::No}, {57, 0, MsgAnswer::Yes}};
     for (const auto& c : cases) {
         UserSettings(data.path(), QStringLiteral("000")).set(userkey::LastBackup, c.stored);
-        ScriptedMessages messages; // the question comes with the Backup/Restore window
+        ScriptedMessages messages;
+        if (c.stored > 9)
+            messages.expect(MsgKind::Confirmation, QStringLiteral("Would you like to make a backup of your data now?"),
+                            c.answer);
+        int dialogs = 0;
+        ModalCounter backup(QStringLiteral("FrmBackup"), [&dialogs](QWidget* w) {
+            ++dialogs;
+            qobject_cast<QDialog*>(w)->reject();
+        });
         ProgramRun run(program.path(), data.path());
         ASSERT_FALSE(OpenFailed);
         run.form->close();
+        messages.verify();
+        EXPECT_EQ(dialogs, c.answer == MsgAnswer::Yes ? 1 : 0) << c.stored;
         EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), c.after) << c.stored;
     }
 }
