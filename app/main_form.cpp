@@ -16,6 +16,7 @@
 #include "admin/setup_rules.h"
 #include "admin/sign_in.h"
 #include "admin/staff_notes_engine.h"
+#include "admin/ui/audit_trail.h"
 #include "admin/ui/backup_window.h"
 #include "admin/ui/carriers.h"
 #include "admin/ui/govt_info.h"
@@ -267,7 +268,7 @@ void TMainFormQVR::createActions()
     command("MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [this] { RepairClick(); });
     command("MnuMaintainUsers", QStringLiteral("Maintain Users..."), QString(), [this] { MaintainUsersClick(); });
     command("MnuMenuSecurity", QStringLiteral("Maintain Menu Security..."), QString(), [this] { MenuSecurityClick(); });
-    command("MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [] {}, later);
+    command("MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [this] { AuditTrailClick(); });
     command("MnuConfiguration", QStringLiteral("&System Configuration..."), QString(),
             [this] { ConfigurationClick(); });
     command("MnuExit", QStringLiteral("E&xit"), QString(), [this] { close(); });
@@ -844,6 +845,11 @@ void TMainFormQVR::BackupClick(bool reopen)
     FillGroupTree();
     OpenAccountCenter(CurrentGroupName);
     ReopenScreens();
+}
+
+void TMainFormQVR::AuditTrailClick()
+{
+    OpenSingleChild(QStringLiteral("FrmAuditTrail"), [] { return new TFrmAuditTrail(DM1()->AdsConnection1); });
 }
 
 void TMainFormQVR::RepairClick()

@@ -75,6 +75,8 @@ public Q_SLOTS:
     void BackupClick(bool reopen);
     // Repair Database Files (menu security number 5): refused while another session runs.
     void RepairClick();
+    // The User Audit Trail Log (its menu is enabled at level 10 only).
+    void AuditTrailClick();
     void MenuSecurityClick();
     // Commands: each makes its own access check first (menu security number), whichever
     // way it was reached; the guarded ones then open or raise their window.
