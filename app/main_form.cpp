@@ -12,6 +12,7 @@
 #include "admin/in_use.h"
 #include "admin/maintenance.h"
 #include "admin/menu_access.h"
+#include "admin/passwords.h"
 #include "admin/session_user.h"
 #include "admin/setup_rules.h"
 #include "admin/sign_in.h"
@@ -20,6 +21,7 @@
 #include "admin/ui/backup_window.h"
 #include "admin/ui/carriers.h"
 #include "admin/ui/govt_info.h"
+#include "admin/ui/inactive_msg.h"
 #include "admin/ui/login.h"
 #include "admin/ui/numbered_list.h"
 #include "admin/ui/options.h"
@@ -49,10 +51,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -62,6 +68,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 using namespace qvr;
 
@@ -141,6 +148,57 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     Placement1 = new TQVRPlace(this);
     Placement1->setObjectName(QStringLiteral("Placement1"));
     Placement1->setEntry(QString::fromLatin1(placemententry::MainForm));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, &TMainFormQVR::Timer1Timer);
+    PnlLogin = new QFrame(this);
+    PnlLogin->setObjectName(QStringLiteral("PnlLogin"));
+    PnlLogin->setFrameShape(QFrame::StyledPanel);
+    PnlLogin->setAutoFillBackground(true);
+    {
+        auto* layout = new QVBoxLayout(PnlLogin);
+        auto* title = new QLabel(QStringLiteral("Quorvane User Sign In"), PnlLogin);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        auto* text = new QLabel(QStringLiteral("Your session has been terminated due to inactivity.  Please enter your "
+                                               "password to sign in."),
+                                PnlLogin);
+        text->setWordWrap(true);
+        EdLoginPassword = new QLineEdit(PnlLogin);
+        EdLoginPassword->setObjectName(QStringLiteral("EdLoginPassword"));
+        EdLoginPassword->setEchoMode(QLineEdit::Password);
+        connect(EdLoginPassword, &QLineEdit::textEdited, this, [this](const QString& typed) {
+            const int at = EdLoginPassword->cursorPosition();
+            EdLoginPassword->setText(typed.toUpper());
+            EdLoginPassword->setCursorPosition(at);
+        });
+        auto* passwordLabel = new QLabel(QStringLiteral("&Password:"), PnlLogin);
+        passwordLabel->setBuddy(EdLoginPassword);
+        auto* signIn = new QPushButton(QStringLiteral("Sign In"), PnlLogin);
+        signIn->setObjectName(QStringLiteral("BtnSignIn"));
+        signIn->setDefault(true);
+        auto* closeButton = new QPushButton(QStringLiteral("Close"), PnlLogin);
+        closeButton->setObjectName(QStringLiteral("BtnLoginClose"));
+        connect(signIn, &QPushButton::clicked, this, &TMainFormQVR::BtnSignInClick);
+        connect(EdLoginPassword, &QLineEdit::returnPressed, this, &TMainFormQVR::BtnSignInClick);
+        connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+        auto* row = new QHBoxLayout;
+        row->addWidget(passwordLabel);
+        row->addWidget(EdLoginPassword, 1);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(signIn);
+        buttons->addWidget(closeButton);
+        layout->addWidget(title);
+        layout->addWidget(text);
+        layout->addLayout(row);
+        layout->addLayout(buttons);
+        PnlLogin->setFixedSize(380, 170);
+        PnlLogin->hide();
+    }
 
     createActions();
     // Assigning an account to another user tells that user through a staff note.
@@ -532,6 +590,8 @@ void TMainFormQVR::FormShow()
     if (AuditSizeWarningDue(global, SessionUser.UserNo, dm->TblAuditTrail->isOpen() ? dm->TblAuditTrail->recordCount() : 0))
         inform(QString::fromLatin1(kAuditSizeMessage));
     global.setProgramVersion(QString::fromLatin1(kProgramVersion));
+    if (global.get(globalkey::AutoTerminate))
+        Timer1->start();
 }
 
 bool TMainFormQVR::StartUpSignIn()
@@ -845,6 +905,111 @@ void TMainFormQVR::BackupClick(bool reopen)
     FillGroupTree();
     OpenAccountCenter(CurrentGroupName);
     ReopenScreens();
+}
+
+void TMainFormQVR::setLastActivity(const QDateTime& when)
+{
+    g_lastActivity = when;
+}
+
+void TMainFormQVR::Timer1Timer()
+{
+    TDM1* dm = DM1();
+    if (!dm || PnlLogin->isVisible())
+        return;
+    const GlobalSettings global(dm->AdsConnection1.dataFolder());
+    const QDateTime now = QDateTime::currentDateTime();
+    if (g_lastActivity.secsTo(now) / 60 <= global.get(globalkey::MaxInactiveTime))
+        return;
+    g_lastActivity = now;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    Timer1->stop();
+    bool stayed = false;
+    {
+        TFrmInactiveMsg dialog(this);
+        stayed = dialog.exec() == QDialog::Accepted;
+    }
+    if (stayed) {
+        g_lastActivity = QDateTime::currentDateTime();
+        Timer1->start();
+        return;
+    }
+    LockSession();
+}
+
+void TMainFormQVR::LockSession()
+{
+    ClosingDown = true;
+    // Every other window goes: a dialog's loop ends as cancelled when control returns to
+    // it, and child windows are deleted later, so no loop runs on a deleted window.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
+    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        (*it)->hide();
+        (*it)->close();
+    }
+    m_lockedActions.clear();
+    QList<QAction*> locked = m_actions.values();
+    locked << m_adminMenu->menuAction() << m_viewMenu->menuAction() << m_windowMenu->menuAction();
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        if (menu->objectName() != QLatin1String("MnuFile"))
+            locked << menu->menuAction();
+    }
+    for (QAction* action : std::as_const(locked)) {
+        if (!action || action->objectName() == QLatin1String("MnuExit"))
+            continue;
+        m_lockedActions.append({action, action->isEnabled()});
+        action->setEnabled(false);
+    }
+    TreeView1->setEnabled(false);
+    ToolBarMain->setEnabled(false);
+    PnlLogin->move((width() - PnlLogin->width()) / 2, (height() - PnlLogin->height()) / 2);
+    PnlLogin->raise();
+    PnlLogin->show();
+    EdLoginPassword->clear();
+    EdLoginPassword->setFocus();
+}
+
+void TMainFormQVR::BtnSignInClick()
+{
+    TDM1* dm = DM1();
+    if (!dm || !PnlLogin->isVisible())
+        return;
+    Table& users = *dm->TblUsers;
+    // One attempt: a wrong password ends the program, a user no longer on file too.
+    if (!users.isOpen() || !users.findKey({SessionUser.UserNo})) {
+        close();
+        return;
+    }
+    if (CheckPassword(EdLoginPassword->text(), users["EMPPASS"].asString()) == PasswordMatch::Mismatch) {
+        warn(QStringLiteral("Incorrect user password.  Terminating application."));
+        close();
+        return;
+    }
+    PnlLogin->hide();
+    EdLoginPassword->clear();
+    TreeView1->setEnabled(true);
+    ToolBarMain->setEnabled(true);
+    for (const auto& [action, enabled] : std::as_const(m_lockedActions)) {
+        if (action)
+            action->setEnabled(enabled);
+    }
+    m_lockedActions.clear();
+    updateWindowMenu();
+    if (GlobalSettings(dm->AdsConnection1.dataFolder()).get(globalkey::AutoTerminate))
+        Timer1->start();
+    g_lastActivity = QDateTime::currentDateTime();
+    ClosingDown = false;
 }
 
 void TMainFormQVR::AuditTrailClick()

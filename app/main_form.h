@@ -9,7 +9,10 @@
 
 #include <functional>
 
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QTimer;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -66,6 +69,11 @@ public:
     QStringList unavailableCommands() const;
     // Runs the exit sequence now (closing does it too; it runs once).
     void ExitSequence();
+    // The inactivity lock: the 10-second check, the sign-in panel of a locked session.
+    QTimer* inactivityTimer() const { return Timer1; }
+    QFrame* signInPanel() const { return PnlLogin; }
+    // The time of the last keyboard or mouse input (set by the input watch).
+    static void setLastActivity(const QDateTime& when);
 
 public Q_SLOTS:
     void MaintainUsersClick();
@@ -97,6 +105,13 @@ public Q_SLOTS:
     void AboutClick();
     void HelpClick();
     void OpenSelectedGroupClick();
+    // Every 10 seconds while AutoTerminate is on: after more idle minutes than allowed,
+    // the Inactive Session countdown, and the lock when it runs out.
+    void Timer1Timer();
+    // Closes every other window (dialogs end as cancelled, child windows are deleted
+    // later), disables every command but Exit and asks for the user's password.
+    void LockSession();
+    void BtnSignInClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -143,4 +158,9 @@ private:
     QHash<QString, QAction*> m_actions;
     QList<QAction*> m_windowActions;
     QStringList m_unavailable;
+    QTimer* Timer1;
+    QFrame* PnlLogin;
+    QLineEdit* EdLoginPassword;
+    // Each command's enabled state before the lock, given back after the sign-in.
+    QList<QPair<QPointer<QAction>, bool>> m_lockedActions;
 };

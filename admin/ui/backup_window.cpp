@@ -2,6 +2,7 @@
 
 #include "admin/backup.h"
 #include "core/helpers/date_helpers.h"
+#include "core/process_state.h"
 #include "core/services/file_dialog_service.h"
 #include "core/services/message_service.h"
 #include "core/settings/settings.h"
@@ -133,7 +134,8 @@ BackupProgress TFrmBupStatus::hooks()
     p.step = [this](qint64 fd, qint64 f, qint64 bd, qint64 b) { setProgress(fd, f, bd, b); };
     p.cancelled = [this] {
         m_throttle.tick();
-        return m_cancelRequested;
+        // The inactivity lock closes the program's windows: the work stops first.
+        return m_cancelRequested || ClosingDown;
     };
     return p;
 }
