@@ -1026,9 +1026,11 @@ void TMainFormQVR::RepairClick()
         warn(QString::fromLatin1(kOtherUsersMessage));
         return;
     }
-    if (confirm(QStringLiteral("This option will repair damage to the database files that may have been caused by a "
-                               "system crash, or power outage.  Pressing Yes will attempt to repair the files."),
-                MsgButtons::YesNoCancel) != MsgAnswer::Yes)
+    if (messageService().show(MsgKind::Warning,
+                              QStringLiteral("This option will repair damage to the database files that may have been "
+                                             "caused by a system crash, or power outage.  Pressing Yes will attempt to "
+                                             "repair the files."),
+                              MsgButtons::YesNoCancel, QString()) != MsgAnswer::Yes)
         return;
     RepairResult result;
     {

@@ -142,8 +142,8 @@ BackupProgress TFrmBupStatus::hooks()
 
 void TFrmBupStatus::BtnCancelClick()
 {
-    if (confirm(QStringLiteral("Are you sure you want to abort the current process?"), MsgButtons::OkCancel) ==
-        MsgAnswer::Ok)
+    if (messageService().show(MsgKind::Warning, QStringLiteral("Are you sure you want to abort the current process?"),
+                              MsgButtons::OkCancel, QString()) == MsgAnswer::Ok)
         m_cancelRequested = true;
 }
 

@@ -75,12 +75,12 @@ TEST(MaintenanceCommands, RepairRebuildsADroppedIndexAndReopensTheWindows)
     const QString payers = data.file(QStringLiteral("Carriers.adt"));
     ASSERT_TRUE(sqlExec(payers, QStringLiteral("DROP INDEX CARRIER")));
 
-    messages.expect(MsgKind::Confirmation, kRepairQuestion, MsgAnswer::No);
+    messages.expect(MsgKind::Warning, kRepairQuestion, MsgAnswer::No);
     run.action("MnuRepair")->trigger();
     messages.verify();
     EXPECT_EQ(sqlValue(payers, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'CARRIER'")).toInt(), 0);
 
-    messages.expect(MsgKind::Confirmation, kRepairQuestion, MsgAnswer::Yes);
+    messages.expect(MsgKind::Warning, kRepairQuestion, MsgAnswer::Yes);
     messages.expectStartsWith(MsgKind::Information, QString());
     run.action("MnuRepair")->trigger();
     messages.verify();
