@@ -9,13 +9,20 @@
 #include "accounts/ui/account_commands.h"
 #include "accounts/ui/account_groups_window.h"
 #include "accounts/ui/open_group.h"
+#include "admin/backup.h"
+#include "admin/in_use.h"
+#include "admin/maintenance.h"
 #include "admin/menu_access.h"
+#include "admin/passwords.h"
 #include "admin/session_user.h"
 #include "admin/setup_rules.h"
 #include "admin/sign_in.h"
 #include "admin/staff_notes_engine.h"
+#include "admin/ui/audit_trail.h"
+#include "admin/ui/backup_window.h"
 #include "admin/ui/carriers.h"
 #include "admin/ui/govt_info.h"
+#include "admin/ui/inactive_msg.h"
 #include "admin/ui/login.h"
 #include "admin/ui/numbered_list.h"
 #include "admin/ui/options.h"
@@ -37,17 +44,23 @@
 #include "core/storage/table_files.h"
 #include "ui/mdi_arrange.h"
 #include "ui/qvr_place.h"
+#include "ui/status_window.h"
 #include "ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -57,6 +70,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 
 using namespace qvr;
 
@@ -139,6 +153,57 @@ TMainFormQVR::TMainFormQVR(const StartOptions& options, QWidget* parent) : QMain
     Placement1->setObjectName(QStringLiteral("Placement1"));
     Placement1->setEntry(QString::fromLatin1(placemententry::MainForm));
 
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, &TMainFormQVR::Timer1Timer);
+    PnlLogin = new QFrame(this);
+    PnlLogin->setObjectName(QStringLiteral("PnlLogin"));
+    PnlLogin->setFrameShape(QFrame::StyledPanel);
+    PnlLogin->setAutoFillBackground(true);
+    {
+        auto* layout = new QVBoxLayout(PnlLogin);
+        auto* title = new QLabel(QStringLiteral("Quorvane User Sign In"), PnlLogin);
+        QFont bold = title->font();
+        bold.setBold(true);
+        title->setFont(bold);
+        auto* text = new QLabel(QStringLiteral("Your session has been terminated due to inactivity.  Please enter your "
+                                               "password to sign in."),
+                                PnlLogin);
+        text->setWordWrap(true);
+        EdLoginPassword = new QLineEdit(PnlLogin);
+        EdLoginPassword->setObjectName(QStringLiteral("EdLoginPassword"));
+        EdLoginPassword->setEchoMode(QLineEdit::Password);
+        connect(EdLoginPassword, &QLineEdit::textEdited, this, [this](const QString& typed) {
+            const int at = EdLoginPassword->cursorPosition();
+            EdLoginPassword->setText(typed.toUpper());
+            EdLoginPassword->setCursorPosition(at);
+        });
+        auto* passwordLabel = new QLabel(QStringLiteral("&Password:"), PnlLogin);
+        passwordLabel->setBuddy(EdLoginPassword);
+        auto* signIn = new QPushButton(QStringLiteral("Sign In"), PnlLogin);
+        signIn->setObjectName(QStringLiteral("BtnSignIn"));
+        signIn->setDefault(true);
+        auto* closeButton = new QPushButton(QStringLiteral("Close"), PnlLogin);
+        closeButton->setObjectName(QStringLiteral("BtnLoginClose"));
+        connect(signIn, &QPushButton::clicked, this, &TMainFormQVR::BtnSignInClick);
+        connect(EdLoginPassword, &QLineEdit::returnPressed, this, &TMainFormQVR::BtnSignInClick);
+        connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+        auto* row = new QHBoxLayout;
+        row->addWidget(passwordLabel);
+        row->addWidget(EdLoginPassword, 1);
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addWidget(signIn);
+        buttons->addWidget(closeButton);
+        layout->addWidget(title);
+        layout->addWidget(text);
+        layout->addLayout(row);
+        layout->addLayout(buttons);
+        PnlLogin->setFixedSize(380, 170);
+        PnlLogin->hide();
+    }
+
     createActions();
     // Assigning an account to another user tells that user through a staff note.
     SetAssignmentNoteSender([](const QString& toUser, const QString& description, const QString& text,
@@ -214,16 +279,32 @@ bool TMainFormQVR::runCreationSteps(const StartOptions& options)
         warn(QStringLiteral("Another user has Quorvane Locked for Maintenance.  Please retry."));
         return false;
     }
+    // Left by a maintenance run that has ended.
+    QFile::remove(dm->AdsConnection1.resolveDataPath(QStringLiteral("DBLocked.adt")));
     ReplaceUpdater(m_programFolder);
     if (!InUseHousekeeping(dm->AdsConnection1))
         return false;
     if (m_global.UpgradeDetected) {
-        // Keeps other workstations from starting while the data files are brought up to
-        // this version.
-        Table TblTemp3(&dm->AdsConnection1);
-        if (OpenDBLocked(TblTemp3))
-            TblTemp3.lockTable();
-        TblTemp3.close();
+        // The release's library and notices go into the live tables under the maintenance
+        // lock, which keeps other workstations from starting meanwhile.
+        TFrmStatus status(this);
+        status.setWindowTitle(QStringLiteral("Updating QVR"));
+        status.setText(QStringLiteral("Updating QVR"));
+        status.showStatus();
+        const ReleaseMergeResult merged =
+            RunReleaseMerge(dm->AdsConnection1, [&status](const QString& stage, qint64 position, qint64 maximum) {
+                status.setStatus(stage, maximum > 0 ? int(position * 100 / maximum) : 0);
+            });
+        status.hide();
+        if (!merged.ran) {
+            warn(merged.message);
+            return false;
+        }
+        if (!merged.ok) {
+            error(QStringLiteral("The library and notices of this version could not be added to the data files.  %1")
+                      .arg(merged.message));
+            return false;
+        }
     }
     if (!OpenSharedTables(*dm))
         return false;
@@ -242,14 +323,14 @@ void TMainFormQVR::createActions()
     command("MnuOpenGroup", QStringLiteral("&Open Account Group..."), QString(), [this] { OpenGroupClick(); });
     command("MnuMaintainGroups", QStringLiteral("Maintain Account Groups..."), QString(),
             [this] { MaintainGroupsClick(); });
-    command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [] {}, later);
+    command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [this] { BackupClick(true); });
     command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [this] { ImportClick(); });
     command("MnuExport", QStringLiteral("Export Data..."), QStringLiteral("4"), [] {}, later);
     command("MnuImportLogs", QStringLiteral("View Import Logs..."), QString(), [this] { ImportLogsClick(); });
-    command("MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [] {}, later);
+    command("MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [this] { RepairClick(); });
     command("MnuMaintainUsers", QStringLiteral("Maintain Users..."), QString(), [this] { MaintainUsersClick(); });
     command("MnuMenuSecurity", QStringLiteral("Maintain Menu Security..."), QString(), [this] { MenuSecurityClick(); });
-    command("MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [] {}, later);
+    command("MnuAuditTrail", QStringLiteral("View Audit Trail Log..."), QString(), [this] { AuditTrailClick(); });
     command("MnuConfiguration", QStringLiteral("&System Configuration..."), QString(),
             [this] { ConfigurationClick(); });
     command("MnuExit", QStringLiteral("E&xit"), QString(), [this] { close(); });
@@ -513,6 +594,8 @@ void TMainFormQVR::FormShow()
     if (AuditSizeWarningDue(global, SessionUser.UserNo, dm->TblAuditTrail->isOpen() ? dm->TblAuditTrail->recordCount() : 0))
         inform(QString::fromLatin1(kAuditSizeMessage));
     global.setProgramVersion(QString::fromLatin1(kProgramVersion));
+    if (global.get(globalkey::AutoTerminate))
+        Timer1->start();
 }
 
 bool TMainFormQVR::StartUpSignIn()
@@ -812,6 +895,196 @@ void TMainFormQVR::ImportClick()
     }
 }
 
+void TMainFormQVR::BackupClick(bool reopen)
+{
+    TDM1* dm = DM1();
+    if (!dm)
+        return;
+    if (OtherSessionsRunning(dm->AdsConnection1)) {
+        warn(QString::fromLatin1(kOtherUsersMessage));
+        return;
+    }
+    // No table of this session may be open while its file is archived or replaced.
+    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        (*it)->close();
+    QCoreApplication::processEvents();
+    CloseSharedTables(*dm);
+    {
+        TFrmBackup dialog(dm->AdsConnection1, SessionSettingsNo(), this);
+        dialog.exec();
+    }
+    if (!reopen)
+        return;
+    if (!OpenSharedTables(*dm))
+        return;
+    // A restore may have brought other groups back.
+    FillGroupTree();
+    OpenAccountCenter(CurrentGroupName);
+    ReopenScreens();
+}
+
+void TMainFormQVR::setLastActivity(const QDateTime& when)
+{
+    g_lastActivity = when;
+}
+
+void TMainFormQVR::Timer1Timer()
+{
+    TDM1* dm = DM1();
+    if (!dm || PnlLogin->isVisible())
+        return;
+    const GlobalSettings global(dm->AdsConnection1.dataFolder());
+    const QDateTime now = QDateTime::currentDateTime();
+    if (g_lastActivity.secsTo(now) / 60 <= global.get(globalkey::MaxInactiveTime))
+        return;
+    g_lastActivity = now;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    Timer1->stop();
+    bool stayed = false;
+    {
+        TFrmInactiveMsg dialog(this);
+        stayed = dialog.exec() == QDialog::Accepted;
+    }
+    if (stayed) {
+        g_lastActivity = QDateTime::currentDateTime();
+        Timer1->start();
+        return;
+    }
+    LockSession();
+}
+
+void TMainFormQVR::LockSession()
+{
+    ClosingDown = true;
+    // Every other window goes: a dialog's loop ends as cancelled when control returns to
+    // it, and child windows are deleted later, so no loop runs on a deleted window.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
+    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
+        (*it)->hide();
+        (*it)->close();
+    }
+    m_lockedActions.clear();
+    QList<QAction*> locked = m_actions.values();
+    locked << m_adminMenu->menuAction() << m_viewMenu->menuAction() << m_windowMenu->menuAction();
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        if (menu->objectName() != QLatin1String("MnuFile"))
+            locked << menu->menuAction();
+    }
+    for (QAction* action : std::as_const(locked)) {
+        if (!action || action->objectName() == QLatin1String("MnuExit"))
+            continue;
+        m_lockedActions.append({action, action->isEnabled()});
+        action->setEnabled(false);
+    }
+    TreeView1->setEnabled(false);
+    ToolBarMain->setEnabled(false);
+    PnlLogin->move((width() - PnlLogin->width()) / 2, (height() - PnlLogin->height()) / 2);
+    PnlLogin->raise();
+    PnlLogin->show();
+    EdLoginPassword->clear();
+    EdLoginPassword->setFocus();
+}
+
+void TMainFormQVR::BtnSignInClick()
+{
+    TDM1* dm = DM1();
+    if (!dm || !PnlLogin->isVisible())
+        return;
+    Table& users = *dm->TblUsers;
+    // One attempt: a wrong password ends the program, a user no longer on file too.
+    if (!users.isOpen() || !users.findKey({SessionUser.UserNo})) {
+        close();
+        return;
+    }
+    if (CheckPassword(EdLoginPassword->text(), users["EMPPASS"].asString()) == PasswordMatch::Mismatch) {
+        warn(QStringLiteral("Incorrect user password.  Terminating application."));
+        close();
+        return;
+    }
+    PnlLogin->hide();
+    EdLoginPassword->clear();
+    TreeView1->setEnabled(true);
+    ToolBarMain->setEnabled(true);
+    for (const auto& [action, enabled] : std::as_const(m_lockedActions)) {
+        if (action)
+            action->setEnabled(enabled);
+    }
+    m_lockedActions.clear();
+    updateWindowMenu();
+    if (GlobalSettings(dm->AdsConnection1.dataFolder()).get(globalkey::AutoTerminate))
+        Timer1->start();
+    g_lastActivity = QDateTime::currentDateTime();
+    ClosingDown = false;
+}
+
+void TMainFormQVR::AuditTrailClick()
+{
+    OpenSingleChild(QStringLiteral("FrmAuditTrail"), [] { return new TFrmAuditTrail(DM1()->AdsConnection1); });
+}
+
+void TMainFormQVR::RepairClick()
+{
+    TDM1* dm = DM1();
+    if (!dm)
+        return;
+    if (OtherSessionsRunning(dm->AdsConnection1)) {
+        warn(QString::fromLatin1(kOtherUsersMessage));
+        return;
+    }
+    if (messageService().show(MsgKind::Warning,
+                              QStringLiteral("This option will repair damage to the database files that may have been "
+                                             "caused by a system crash, or power outage.  Pressing Yes will attempt to "
+                                             "repair the files."),
+                              MsgButtons::YesNoCancel, QString()) != MsgAnswer::Yes)
+        return;
+    RepairResult result;
+    {
+        WaitCursor wait;
+        TFrmStatus status(this);
+        status.showStatus();
+        status.setStatus(QStringLiteral("Stage 1 of 4..."), 0);
+        const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+        for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+            (*it)->close();
+        QCoreApplication::processEvents();
+        status.setPosition(33);
+        CloseSharedTables(*dm);
+        status.setPosition(100);
+        result = RepairDatabaseFiles(dm->AdsConnection1, CurrentGroupName.isEmpty() ? 0 : CurrentGroupNo,
+                                     [&status](const QString& stage, qint64 position, qint64 maximum) {
+                                         status.setStatus(stage, maximum > 0 ? int(position * 100 / maximum) : 0);
+                                     });
+        status.setStatus(QStringLiteral("Stage 3 of 4..."), 50);
+        InUseHousekeeping(dm->AdsConnection1);
+        // Opening the shared tables builds any index still missing.
+        OpenSharedTables(*dm);
+        status.hide();
+    }
+    if (!result.ran)
+        warn(result.message);
+    else if (!result.failures.isEmpty() || !result.salvaged.isEmpty())
+        warn(result.summary());
+    else
+        inform(result.summary());
+    if (OpenFailed)
+        return;
+    FillGroupTree();
+    OpenAccountCenter(CurrentGroupName);
+    ReopenScreens();
+}
+
 void TMainFormQVR::ReopenScreens()
 {
     const QHash<QString, QString> commands{
@@ -937,11 +1210,13 @@ void TMainFormQVR::ExitSequence()
     QCoreApplication::processEvents();
     ClosingDown = false;
 
-    // The question ("Would you like to make a backup of your data now?") comes with the
-    // Backup/Restore window, which it would run; until then the count starts again all
-    // the same, as it does whatever the answer.
-    if (save && BackupReminderDue(lastBackup))
+    if (save && BackupReminderDue(lastBackup)) {
+        if (confirm(QStringLiteral("Would you like to make a backup of your data now?")) == MsgAnswer::Yes &&
+            HasMenuAccess(QStringLiteral("16")))
+            BackupClick(false); // the program is ending: nothing is reopened
+        // The count starts again whatever the answer.
         UserSettings(dm->AdsConnection1.dataFolder(), SessionSettingsNo()).set(userkey::LastBackup, 0);
+    }
     if (save)
         Placement1->SavePlacement();
     if (dm)

@@ -9,7 +9,10 @@
 
 #include <functional>
 
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QTimer;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -66,9 +69,22 @@ public:
     QStringList unavailableCommands() const;
     // Runs the exit sequence now (closing does it too; it runs once).
     void ExitSequence();
+    // The inactivity lock: the 10-second check, the sign-in panel of a locked session.
+    QTimer* inactivityTimer() const { return Timer1; }
+    QFrame* signInPanel() const { return PnlLogin; }
+    // The time of the last keyboard or mouse input (set by the input watch).
+    static void setLastActivity(const QDateTime& when);
 
 public Q_SLOTS:
     void MaintainUsersClick();
+    // Backup/Restore (menu security number 16 is checked by the command): refused while
+    // another session runs; closes every child window and the shared tables around the
+    // dialog and, when `reopen`, opens them again afterwards.
+    void BackupClick(bool reopen);
+    // Repair Database Files (menu security number 5): refused while another session runs.
+    void RepairClick();
+    // The User Audit Trail Log (its menu is enabled at level 10 only).
+    void AuditTrailClick();
     void MenuSecurityClick();
     // Commands: each makes its own access check first (menu security number), whichever
     // way it was reached; the guarded ones then open or raise their window.
@@ -90,6 +106,13 @@ public Q_SLOTS:
     void AboutClick();
     void HelpClick();
     void OpenSelectedGroupClick();
+    // Every 10 seconds while AutoTerminate is on: after more idle minutes than allowed,
+    // the Inactive Session countdown, and the lock when it runs out.
+    void Timer1Timer();
+    // Closes every other window (dialogs end as cancelled, child windows are deleted
+    // later), disables every command but Exit and asks for the user's password.
+    void LockSession();
+    void BtnSignInClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -136,4 +159,9 @@ private:
     QHash<QString, QAction*> m_actions;
     QList<QAction*> m_windowActions;
     QStringList m_unavailable;
+    QTimer* Timer1;
+    QFrame* PnlLogin;
+    QLineEdit* EdLoginPassword;
+    // Each command's enabled state before the lock, given back after the sign-in.
+    QList<QPair<QPointer<QAction>, bool>> m_lockedActions;
 };

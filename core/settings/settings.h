@@ -146,6 +146,9 @@ inline constexpr TextKey<GlobalFile> FWUser{"AutoLoad", "FWUser", ""};
 inline constexpr IntKey<GlobalFile> FWType{"AutoLoad", "FWType", 0}; // 0 User, 1 Open, 2 Site
 // The user the unattended programs (qvr-batch) run as: their notes and audit rows name him.
 inline constexpr TextKey<GlobalFile> BatchUser{"Batch", "UserNo", "000"};
+// A file (readable by the job's account only) holding the password of unattended backups
+// and restores, so the password is in no command line, process list or shared settings.
+inline constexpr TextKey<GlobalFile> BackupPasswordFile{"Batch", "BackupPasswordFile", ""};
 } // namespace globalkey
 
 class GlobalSettings : public SettingsFile<GlobalFile> {

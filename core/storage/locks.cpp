@@ -1,6 +1,7 @@
 #include "core/storage/locks.h"
 
 #include "core/storage/sqlite_db.h"
+#include "core/storage/table_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,20 @@ bool isMaintenanceLockHeld(const Connection& connection)
     int code = 0;
     auto probe = SqliteDb::open(path, SqliteDb::Mode::Exclusive, &err, &code);
     return !probe && (code & 0xff) == 5 /* SQLITE_BUSY */;
+}
+
+bool MaintenanceLock::acquire(Connection& connection)
+{
+    release();
+    const QString path = connection.resolveDataPath(QStringLiteral("DBLocked.adt"));
+    if (!QFileInfo::exists(path)) {
+        Table marker(&connection);
+        if (!OpenDBLocked(marker))
+            return false;
+    }
+    QString err;
+    m_db = SqliteDb::open(path, SqliteDb::Mode::Exclusive, &err);
+    return bool(m_db);
 }
 
 } // namespace qvr

@@ -38,4 +38,22 @@ QString sessionLockPath(const Connection& connection, const QString& sessionKey)
 // maintenance lock). A missing file means nobody holds it.
 bool isMaintenanceLockHeld(const Connection& connection);
 
+// The maintenance lock held by this process: the whole-table lock on "DBLocked.adt"
+// (made from its template when missing). While it is held no other session starts.
+class MaintenanceLock {
+public:
+    MaintenanceLock() = default;
+    ~MaintenanceLock() { release(); }
+    MaintenanceLock(const MaintenanceLock&) = delete;
+    MaintenanceLock& operator=(const MaintenanceLock&) = delete;
+
+    // False when another process holds it (or the file cannot be made).
+    bool acquire(Connection& connection);
+    void release() { m_db.reset(); }
+    bool isHeld() const { return bool(m_db); }
+
+private:
+    std::shared_ptr<SqliteDb> m_db;
+};
+
 } // namespace qvr

@@ -2,6 +2,7 @@
 
 #include "core/helpers/file_helpers.h"
 #include "core/services/message_service.h"
+#include "core/storage/file_snapshot.h"
 #include "core/storage/table_schema.h"
 
 #include <QDateTime>
@@ -551,12 +552,19 @@ QString PrepareDataFolder(const QString& folder, QString* errorText)
         return fail(QStringLiteral("The data folder %1 cannot be created.").arg(QDir::toNativeSeparators(path)));
     if (!QFileInfo(path).isWritable())
         return fail(QStringLiteral("The data folder %1 cannot be written to.").arg(QDir::toNativeSeparators(path)));
+    // A restore that a crash cut short is completed before any table is opened.
+    FinishInterruptedSwap(path);
     return path;
 }
 
 bool RebuildTableFile(const QString& path, const QString& templatePath, QString* error, DamagedFileReport* damaged)
 {
     return rebuild(path, templatePath, false, damaged, error);
+}
+
+bool SalvageTableFile(const QString& path, const QString& templatePath, QString* error, DamagedFileReport* damaged)
+{
+    return replaceDamagedFile(path, templatePath, false, damaged, error);
 }
 
 void PackTableFile(Table& table, const QString& fileNameWithExtension)

@@ -71,4 +71,9 @@ struct DamagedFileReport {
 bool RebuildTableFile(const QString& path, const QString& templatePath, QString* error,
                       DamagedFileReport* damaged = nullptr);
 
+// For a file whose rows no longer read whole (a rebuild stops at the damage): every row that
+// can still be read goes into a fresh copy of its template, which takes the file's place;
+// the damaged file is kept beside it as RebuildTableFile keeps one.
+bool SalvageTableFile(const QString& path, const QString& templatePath, QString* error, DamagedFileReport* damaged);
+
 } // namespace qvr

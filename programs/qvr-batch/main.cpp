@@ -1,5 +1,7 @@
 // qvr-batch: the commands that run without anyone at the screen (scheduled imports and
 // the like). Every question an engine asks is answered here, never waited on.
+#include "admin/backup.h"
+#include "admin/in_use.h"
 #include "admin/session_user.h"
 #include "admin/sign_in.h"
 #include "core/helpers/date_helpers.h"
@@ -443,6 +445,73 @@ int ReportCommand(const QStringList& args)
                  .arg(r.pages)
                  .arg(QDir::toNativeSeparators(target))
           << Qt::endl;
+// The archive password of unattended runs: the environment's QVR_BACKUP_PASSWORD, else the
+// first line of the file named in [Batch] BackupPasswordFile; empty for an open archive.
+bool BackupPassword(const QString& dataFolder, QString* password, QString* errorText)
+{
+    const QByteArray fromEnvironment = qgetenv("QVR_BACKUP_PASSWORD");
+    if (!fromEnvironment.isEmpty()) {
+        *password = QString::fromUtf8(fromEnvironment);
+        return true;
+    }
+    const QString file = GlobalSettings(dataFolder).get(globalkey::BackupPasswordFile).trimmed();
+    if (file.isEmpty())
+        return true;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *errorText = QStringLiteral("The password file %1 named in [Batch] BackupPasswordFile of QVRGlobal.cfg cannot "
+                                    "be read.")
+                         .arg(QDir::toNativeSeparators(file));
+        return false;
+    }
+    *password = QString::fromUtf8(f.readLine()).remove(u'\n').remove(u'\r');
+    return true;
+}
+
+int BackupCommand(const QStringList& args, bool restore)
+{
+    const QString name = restore ? QStringLiteral("restore") : QStringLiteral("backup");
+    std::unique_ptr<QCommandLineParser> parser(newParser(name));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("folder"));
+    const QCommandLineOption file(restore ? QStringLiteral("from") : QStringLiteral("to"),
+                                  QStringLiteral("Backup file."), QStringLiteral("file"));
+    parser->addOptions({data, file});
+    const QString usage = restore ? QStringLiteral("usage: qvr-batch restore --data FOLDER --from FILE")
+                                  : QStringLiteral("usage: qvr-batch backup --data FOLDER --to FILE");
+    if (!parser->parse(QStringList{name} + args))
+        return fail(parser->errorText() + QStringLiteral(" (see qvr-batch --help)"), kExitUsage);
+    if (!parser->isSet(data) || !parser->isSet(file) || !parser->positionalArguments().isEmpty())
+        return fail(usage, kExitUsage);
+    const QString archive = parser->value(file);
+    if (archive.trimmed().isEmpty())
+        return fail(restore ? QStringLiteral("You must first select a backup file to be restored.")
+                            : QStringLiteral("You must first define a filename for this backup."));
+
+    UnattendedMessages messages;
+    Connection connection;
+    QString errorText;
+    if (restore && !QFileInfo(parser->value(data)).isDir())
+        return fail(
+            QStringLiteral("The data folder %1 does not exist.").arg(QDir::toNativeSeparators(parser->value(data))));
+    if (!OpenDataFolder(parser->value(data), &connection, &errorText))
+        return fail(errorText);
+    QString password;
+    if (!BackupPassword(connection.dataFolder(), &password, &errorText))
+        return fail(errorText);
+    BackupResult result;
+    if (restore) {
+        // Tables swapped under a running session would pull its data away from it.
+        if (LiveSessionCount(connection) > 0)
+            return fail(QStringLiteral("A user is currently logged into Quorvane.  All users must be logged out "
+                                       "before a backup can be restored."));
+        result = RunRestore(connection, archive, password, connection.dataFolder());
+    } else {
+        result = RunBackup(connection, archive, password);
+    }
+    if (result.outcome != BackupOutcome::Done)
+        return fail(oneLine(result.message));
+    out() << (restore ? "Restore Complete." : "Backup Complete.") << ' '
+          << QStringLiteral("%1 tables, %2 bytes.").arg(result.files.size()).arg(result.bytes) << Qt::endl;
     return 0;
 }
 
@@ -473,6 +542,18 @@ const QList<Command>& Commands()
          "only when the report is complete. Exits with 1 when the folder or the report is not found or the report "
          "cannot be written.",
          ReportCommand},
+        {"backup", "--data FOLDER --to FILE",
+         "Writes a backup of every table of FOLDER to the ZIP file FILE, as Backup/Restore does: a consistent copy "
+         "taken under the maintenance lock, compressed, protected with AES-256 when a password is set, read back "
+         "and checked before it replaces an earlier FILE. The password comes from the environment variable "
+         "QVR_BACKUP_PASSWORD or from the file named in [Batch] BackupPasswordFile of QVRGlobal.cfg, never from "
+         "the command line; without either the archive is not protected. Sessions may be running.",
+         [](const QStringList& a) { return BackupCommand(a, false); }},
+        {"restore", "--data FOLDER --from FILE",
+         "Restores the tables of the backup FILE into FOLDER. The archive is checked whole first (password, "
+         "checksums, paths), unpacked beside the tables and swapped in only when every table opens; any failure "
+         "leaves FOLDER as it was. Refused while anyone is signed in. The password is found as for backup.",
+         [](const QStringList& a) { return BackupCommand(a, true); }},
     };
     return commands;
 }

@@ -20,11 +20,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -432,32 +434,123 @@ TEST(Startup, BackupCounterStartsAgainAfterTheTenthExit)
     const struct {
         int stored;
         int after;
-    } cases[] = {{0, 1}, {9, 10}, {10, 0}, {57, 0}};
+        MsgAnswer answer; // to the question, when it comes
+    } cases[] = {{0, 1, MsgAnswer::Ok}, {9, 10, MsgAnswer::Ok}, {10, 0, MsgAnswer::No}, {57, 0, MsgAnswer::Yes}};
     for (const auto& c : cases) {
         UserSettings(data.path(), QStringLiteral("000")).set(userkey::LastBackup, c.stored);
-        ScriptedMessages messages; // the question comes with the Backup/Restore window
+        ScriptedMessages messages;
+        if (c.stored > 9)
+            messages.expect(MsgKind::Confirmation, QStringLiteral("Would you like to make a backup of your data now?"),
+                            c.answer);
+        int dialogs = 0;
+        ModalCounter backup(QStringLiteral("FrmBackup"), [&dialogs](QWidget* w) {
+            ++dialogs;
+            qobject_cast<QDialog*>(w)->reject();
+        });
         ProgramRun run(program.path(), data.path());
         ASSERT_FALSE(OpenFailed);
         run.form->close();
+        messages.verify();
+        EXPECT_EQ(dialogs, c.answer == MsgAnswer::Yes ? 1 : 0) << c.stored;
         EXPECT_EQ(UserSettings(data.path(), QStringLiteral("000")).get(userkey::LastBackup), c.after) << c.stored;
     }
 }
 
-TEST(Startup, AutoTerminateStartsNoTimerThatHasNothingToDo)
+TEST(InactivityLock, TimerRunsExactlyWithAutoTerminate)
 {
     ProgramFolder program;
     TestDataFolder data;
+    for (const bool on : {false, true}) {
+        ASSERT_TRUE(GlobalSettings(data.path()).set(globalkey::AutoTerminate, on));
+        ScriptedMessages messages;
+        ProgramRun run(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        QStringList running;
+        for (QTimer* timer : run.form->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (timer->isActive())
+                running.append(timer->objectName());
+        }
+        EXPECT_EQ(running, on ? QStringList{QStringLiteral("Timer1")} : QStringList()) << on;
+        run.form->close();
+    }
+}
+
+TEST(InactivityLock, StayActiveKeepsTheWindowsAndTheLockAsksForThePassword)
+{
+    ProgramFolder program;
+    TestDataFolder data;
+    {
+        ScriptedMessages messages;
+        ProgramRun first(program.path(), data.path());
+        ASSERT_FALSE(OpenFailed);
+        first.form->close();
+    }
+    data.restart();
+    addUser(data.connection(), QStringLiteral("001"), QStringLiteral("Lee Clerk"), 5, QStringLiteral("one"));
     ASSERT_TRUE(GlobalSettings(data.path()).set(globalkey::AutoTerminate, true));
     ScriptedMessages messages;
+    signInAs(QStringLiteral("Lee Clerk"), QStringLiteral("one"));
     ProgramRun run(program.path(), data.path());
     ASSERT_FALSE(OpenFailed);
-    QStringList running;
-    for (QTimer* timer : run.form->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (timer->isActive())
-            running.append(timer->objectName());
-    }
-    EXPECT_TRUE(running.isEmpty()) << running.join(u',').toStdString();
-    run.form->close();
+    TMainFormQVR& form = *run.form;
+    run.action("MnuPayers")->trigger();
+    ASSERT_NE(form.findChildForm(QStringLiteral("FrmCarriers")), nullptr);
+    const auto idle = [](int minutes) {
+        TMainFormQVR::setLastActivity(QDateTime::currentDateTime().addSecs(-60 * minutes - 5));
+    };
+    int warnings = 0;
+    const auto answerWarning = [&warnings](bool stay) {
+        onModal(QStringLiteral("FrmInactiveMsg"), [&warnings, stay](QWidget* w) {
+            ++warnings;
+            if (stay)
+                w->findChild<QPushButton*>(QStringLiteral("BtnStayActive"))->click();
+            else
+                qobject_cast<QDialog*>(w)->reject(); // as when the count runs out
+        });
+    };
+
+    // Fifteen idle minutes are allowed; the sixteenth brings the warning.
+    idle(15);
+    form.Timer1Timer();
+    EXPECT_EQ(warnings, 0);
+    idle(16);
+    answerWarning(true);
+    form.Timer1Timer();
+    EXPECT_EQ(warnings, 1);
+    EXPECT_NE(form.findChildForm(QStringLiteral("FrmCarriers")), nullptr);
+    EXPECT_TRUE(form.inactivityTimer()->isActive());
+    EXPECT_FALSE(form.signInPanel()->isVisible());
+
+    idle(16);
+    answerWarning(false);
+    form.Timer1Timer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(warnings, 2);
+    EXPECT_TRUE(form.signInPanel()->isVisible());
+    EXPECT_TRUE(ClosingDown);
+    EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(run.action("MnuPayers")->isEnabled());
+    EXPECT_TRUE(run.action("MnuExit")->isEnabled());
+    EXPECT_FALSE(form.inactivityTimer()->isActive());
+
+    form.findChild<QLineEdit*>(QStringLiteral("EdLoginPassword"))->setText(QStringLiteral("ONE"));
+    form.findChild<QPushButton*>(QStringLiteral("BtnSignIn"))->click();
+    EXPECT_FALSE(form.signInPanel()->isVisible());
+    EXPECT_FALSE(ClosingDown);
+    EXPECT_TRUE(run.action("MnuPayers")->isEnabled());
+    // The lock gives back what the user's level allowed, no more.
+    EXPECT_FALSE(form.findChild<QMenu*>(QStringLiteral("MnuAdminSecurity"))->menuAction()->isEnabled());
+    EXPECT_TRUE(form.inactivityTimer()->isActive());
+    EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
+
+    // One attempt only: a wrong password ends the program.
+    form.LockSession();
+    form.findChild<QLineEdit*>(QStringLiteral("EdLoginPassword"))->setText(QStringLiteral("TWO"));
+    messages.expect(MsgKind::Warning, QStringLiteral("Incorrect user password.  Terminating application."));
+    form.findChild<QPushButton*>(QStringLiteral("BtnSignIn"))->click();
+    messages.verify();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(ClosingDown);
 }
 
 TEST(Startup, TileAndCascadeKeepTheMainWindowOnTheScreen)

@@ -1,5 +1,6 @@
 // qvr-batch as a scheduled job runs it: the built program on a data folder, judged by its
 // exit code, its output and the rows it left.
+#include "admin/in_use.h"
 #include "core/settings/ini_file.h"
 #include "support/data_folder.h"
 #include "support/qt_print.h"
@@ -385,4 +386,88 @@ TEST_F(QvrBatchTest, ReportRefusesMissingFolderReportOrGroup)
         EXPECT_FALSE(QFile::exists(out));
     }
     EXPECT_FALSE(QFileInfo::exists(missing)); // not made
+
+namespace {
+
+BatchRun RunBatchWithPassword(const QStringList& args, const QString& password)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(QVR_PROGRAM_DIR "/qvr-batch"));
+    p.setArguments(args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QVR_BACKUP_PASSWORD"));
+    if (!password.isNull())
+        env.insert(QStringLiteral("QVR_BACKUP_PASSWORD"), password);
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start();
+    BatchRun r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+} // namespace
+
+TEST_F(QvrBatchTest, BackupAndRestoreForNightlyJobs)
+{
+    const QString set = writeSet(QStringLiteral("a.set"), 1, kFields);
+    const QString file = write(QStringLiteral("a.csv"), kFile);
+    ASSERT_EQ(
+        RunBatch({QStringLiteral("import-text"), QStringLiteral("--data"), folder, QStringLiteral("--set"), set, file})
+            .exitCode,
+        0);
+    const int accounts = sql("Accounts.ADT", QStringLiteral("SELECT count(*) FROM Accounts")).toInt();
+    ASSERT_GT(accounts, 0);
+    const QString archive = data.file(QStringLiteral("nightly.zip"));
+    const QStringList backup = {QStringLiteral("backup"), QStringLiteral("--data"), folder, QStringLiteral("--to"),
+                                archive};
+    const QStringList restore = {QStringLiteral("restore"), QStringLiteral("--data"), folder, QStringLiteral("--from"),
+                                 archive};
+
+    const BatchRun made = RunBatchWithPassword(backup, QStringLiteral("night"));
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.startsWith(u"Backup Complete.")) << made.out.toStdString();
+    ASSERT_TRUE(sqlExec(folder + QStringLiteral("/Accounts.ADT"), QStringLiteral("DELETE FROM Accounts")));
+
+    // The password is never taken from the command line.
+    const BatchRun onLine =
+        RunBatchWithPassword(restore + QStringList{QStringLiteral("--password"), QStringLiteral("night")}, {});
+    EXPECT_EQ(onLine.exitCode, 2);
+    const BatchRun without = RunBatchWithPassword(restore, {});
+    EXPECT_EQ(without.exitCode, 1);
+    EXPECT_EQ(without.err, u"qvr-batch: This backup is protected by a password. Enter the password to restore it.\n");
+
+    {
+        // Nothing is restored under a signed-in user.
+        Connection conn(folder, QStringLiteral(QVR_PROGRAM_DIR));
+        TInUseSession session(&conn);
+        ASSERT_TRUE(session.claim(QStringLiteral("000")));
+        const BatchRun refused = RunBatchWithPassword(restore, QStringLiteral("night"));
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_EQ(refused.err, u"qvr-batch: A user is currently logged into Quorvane.  All users must be logged out "
+                               "before a backup can be restored.\n");
+        EXPECT_EQ(sql("Accounts.ADT", QStringLiteral("SELECT count(*) FROM Accounts")).toInt(), 0);
+    }
+
+    // The password from a file named in the settings.
+    const QString secret = write(QStringLiteral("pw.txt"), "night\n");
+    QFile cfg(folder + QStringLiteral("/QVRGlobal.cfg"));
+    ASSERT_TRUE(cfg.open(QIODevice::Append));
+    cfg.write("\r\n[Batch]\r\nBackupPasswordFile=" + QFile::encodeName(secret) + "\r\n");
+    cfg.close();
+    const BatchRun back = RunBatchWithPassword(restore, {});
+    ASSERT_EQ(back.exitCode, 0) << back.err.toStdString();
+    EXPECT_TRUE(back.out.startsWith(u"Restore Complete.")) << back.out.toStdString();
+    EXPECT_EQ(sql("Accounts.ADT", QStringLiteral("SELECT count(*) FROM Accounts")).toInt(), accounts);
+
+    const BatchRun help = RunBatch({QStringLiteral("--help")});
+    EXPECT_TRUE(help.out.contains(u"backup --data FOLDER --to FILE")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(u"restore --data FOLDER --from FILE")) << help.out.toStdString();
 }
