@@ -445,6 +445,9 @@ int ReportCommand(const QStringList& args)
                  .arg(r.pages)
                  .arg(QDir::toNativeSeparators(target))
           << Qt::endl;
+    return 0;
+}
+
 // The archive password of unattended runs: the environment's QVR_BACKUP_PASSWORD, else the
 // first line of the file named in [Batch] BackupPasswordFile; empty for an open archive.
 bool BackupPassword(const QString& dataFolder, QString* password, QString* errorText)

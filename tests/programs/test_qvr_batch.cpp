@@ -386,6 +386,7 @@ TEST_F(QvrBatchTest, ReportRefusesMissingFolderReportOrGroup)
         EXPECT_FALSE(QFile::exists(out));
     }
     EXPECT_FALSE(QFileInfo::exists(missing)); // not made
+}
 
 namespace {
 
