@@ -146,6 +146,11 @@ inline constexpr TextKey<GlobalFile> FWUser{"AutoLoad", "FWUser", ""};
 inline constexpr IntKey<GlobalFile> FWType{"AutoLoad", "FWType", 0}; // 0 User, 1 Open, 2 Site
 // The user the unattended programs (qvr-batch) run as: their notes and audit rows name him.
 inline constexpr TextKey<GlobalFile> BatchUser{"Batch", "UserNo", "000"};
+// The table password of the master letter library, kept so that settings files written
+// with it stay valid and every workstation hands the same value to the table layer. The
+// library is not encrypted: it holds letter templates with merge markers, no patient data,
+// and a password that every installation shares would protect nothing.
+inline constexpr TextKey<GlobalFile> MasterLettersPassword{"Tables", "MasterLetters", "RAVENCLOCK7", true};
 } // namespace globalkey
 
 class GlobalSettings : public SettingsFile<GlobalFile> {
