@@ -6,6 +6,8 @@
 
 namespace qvr {
 
+bool LetterAdminMode = false;
+
 namespace {
 
 // Switches a table to another index for the length of one operation.

@@ -13,6 +13,10 @@ class Table;
 
 inline constexpr int kFirstUserLetterId = 5000;
 
+// The library's maintenance mode: system letters may be edited while it is on. Process-wide,
+// switched off whenever the Master Appeal Letters window is created.
+extern bool LetterAdminMode;
+
 namespace librarytext {
 inline constexpr const char* LetterNotEditable = "The selected Letter is used by the system and cannot be modified.  "
                                                  "Only Letters which were added by you can be modified.";
