@@ -157,7 +157,8 @@ QString seedFileFor(const QString& source, const TableDef& def)
 // A source file starts with "Key: value" header lines, then an empty line, then the body.
 // Body markup: paragraphs are separated by empty lines ("- " begins a bullet item,
 // "# " a centred title, "## " a bold heading). Letters join the lines of a paragraph;
-// forms keep every line as a line of its own, so their fill-in rows stay as written.
+// forms keep every line as a line of its own, so their fill-in rows stay as written;
+// headings carry the space above them, so empty lines only make the source readable.
 // Letters are framed alike: date, payer address block, a Re: block naming patient,
 // policy, claim and account ("Detail: Label | value" headers add lines to it), the body,
 // and a closing with the signing user's name and title.
@@ -244,15 +245,13 @@ QByteArray rtfBody(const QStringList& lines, bool joinLines)
             out += "\\pard\\ql\\li720\\fi-360\\tx720\\sa80\\plain\\f0\\fs22 \\bullet\\tab " + rtfText(para.mid(2)) +
                    "\\par\n";
         else
-            out += rtfLine(para, joinLines ? "\\ql\\sa200" : "\\ql\\sa100");
+            out += rtfLine(para, joinLines ? "\\ql\\sa200" : "\\ql\\sa180");
         para.clear();
     };
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty()) {
             flush();
-            if (!joinLines)
-                out += rtfLine(QString());
             continue;
         }
         if (!joinLines || line.startsWith(u"- ") || line.startsWith(u"#"))

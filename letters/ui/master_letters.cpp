@@ -48,7 +48,8 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
 
 // ---------------------------------------------------------------------------
 
-TFrmNewCat::TFrmNewCat(const QString& caption, const QString& text, const QStringList& copyFrom, QWidget* parent)
+TFrmNewCat::TFrmNewCat(Kind kind, const QString& caption, const QString& text, const QStringList& copyFrom,
+                       QWidget* parent)
     : TQVRDialog(parent)
 {
     setObjectName(QStringLiteral("FrmNewCat"));
@@ -67,8 +68,7 @@ TFrmNewCat::TFrmNewCat(const QString& caption, const QString& text, const QStrin
     CmBxCopy->addItems(copyFrom);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Name:"), EdName);
-    const bool letter = !copyFrom.isEmpty() || caption == u"New Letter";
-    if (letter) {
+    if (kind == Kind::Letter) {
         EdIdent->hide();
         form->addRow(QStringLiteral("Copy From:"), CmBxCopy);
     } else {
@@ -396,7 +396,7 @@ QString TFrmMasterLetter::subcategoryIdent() const
 void TFrmMasterLetter::BtnNewCatClick()
 {
     for (;;) {
-        TFrmNewCat dialog(QStringLiteral("New Category"),
+        TFrmNewCat dialog(TFrmNewCat::Kind::Category, QStringLiteral("New Category"),
                           QStringLiteral("Enter the Category Name and Identifier for the new Category.  The Identifier "
                                          "field is used internally by the system and must be unique."),
                           {}, this);
@@ -423,7 +423,7 @@ void TFrmMasterLetter::BtnNewCatClick()
 void TFrmMasterLetter::BtnNewSubCatClick()
 {
     for (;;) {
-        TFrmNewCat dialog(QStringLiteral("New Subcategory"),
+        TFrmNewCat dialog(TFrmNewCat::Kind::Category, QStringLiteral("New Subcategory"),
                           QStringLiteral("Enter the Subcategory Name and Identifier for the new Subcategory.  The "
                                          "Identifier field is used internally by the system and must be unique."),
                           {}, this);
@@ -495,7 +495,7 @@ void TFrmMasterLetter::BtnNewLetterClick()
         names << TblLetters["LETTERNAME"].asString();
     TblLetters.setIndexName(QStringLiteral("CATSUBLET"));
     for (;;) {
-        TFrmNewCat dialog(QStringLiteral("New Letter"),
+        TFrmNewCat dialog(TFrmNewCat::Kind::Letter, QStringLiteral("New Letter"),
                           QStringLiteral("Enter the Letter Name.  The Letter Name is used to identify the letter and "
                                          "must be unique."),
                           names, this);

@@ -23,7 +23,9 @@ class Connection;
 class TFrmNewCat : public TQVRDialog {
     Q_OBJECT
 public:
-    TFrmNewCat(const QString& caption, const QString& text, const QStringList& copyFrom, QWidget* parent = nullptr);
+    enum class Kind { Category, Letter };
+    TFrmNewCat(Kind kind, const QString& caption, const QString& text, const QStringList& copyFrom = {},
+               QWidget* parent = nullptr);
     QString name() const;
     QString ident() const;
     // The letter chosen under "Copy From:"; empty for a blank letter.
