@@ -105,6 +105,25 @@ TEST_F(LibraryWindows, MasterLettersBrowseAndPrintASystemLetterUnmerged)
     window.BtnEditLetterClick(); // a double-click reaches here as well
     messages.verify();
 
+    // Quick View steps through the whole library, across subcategories and categories, and
+    // the chosen letter stays chosen afterwards.
+    QStringList seen;
+    onDialog<TFrmQckView>([&seen](TFrmQckView& view) {
+        seen << view.shownLetter();
+        view.BtnNext->click();
+        seen << view.shownLetter();
+        view.BtnNext->click();
+        seen << view.shownLetter();
+        view.BtnPrevious->click();
+        seen << view.shownLetter();
+        view.accept();
+    });
+    window.BtnQuickView->click();
+    const QString nextCategory = u"Timely Filing - Delay Caused by Another Payer"_qs;
+    EXPECT_EQ(seen, (QStringList{u"Second-Level Appeal"_qs, nextCategory, u"Timely Filing - Retroactive Eligibility"_qs,
+                                 nextCategory}));
+    EXPECT_EQ(window.LBLetters->currentItem()->text(), u"Second-Level Appeal"_qs);
+
     window.BtnPrintLetter->click();
     const QString text = pdfText(g_printTo);
     EXPECT_TRUE(text.contains(u"Dear Appeals Reviewer:"_qs)) << text.toStdString();
