@@ -119,7 +119,9 @@ TFrmQckView::TFrmQckView(Table& letters, const QString& settingsFile, QWidget* p
     EdLetter = new QTextEdit(this);
     EdLetter->setObjectName(QStringLiteral("EdLetter"));
     EdLetter->setReadOnly(true);
-    EdLetter->setLineWrapMode(QTextEdit::NoWrap);
+    // Wrapped to the view, so a letter reads without scrolling sideways; a wide table or
+    // picture still brings the horizontal bar.
+    EdLetter->setLineWrapMode(QTextEdit::WidgetWidth);
     BtnPrevious = button(QStringLiteral("<< &Previous"), "BtnPrevious", this);
     BtnNext = button(QStringLiteral("&Next >>"), "BtnNext", this);
     auto* ok = button(QStringLiteral("&Ok"), "BtnOk", this);
