@@ -2,6 +2,8 @@
 
 #include "app/about.h"
 #include "letters/ui/editor.h"
+#include "letters/ui/master_letters.h"
+#include "letters/ui/print_forms.h"
 
 #include "accounts/account_editing.h"
 #include "accounts/account_groups.h"
@@ -335,7 +337,9 @@ void TMainFormQVR::createActions()
             [this] { ConfigurationClick(); });
     command("MnuExit", QStringLiteral("E&xit"), QString(), [this] { close(); });
     // View
-    command("MnuMasterLetters", QStringLiteral("&Master Appeal Letters..."), QStringLiteral("7"), [] {}, later);
+    command("MnuMasterLetters", QStringLiteral("&Master Appeal Letters..."), QStringLiteral("7"), [this] {
+        OpenSingleChild(QStringLiteral("FrmMasterLetter"), [] { return new TFrmMasterLetter(DM1()->AdsConnection1); });
+    });
     command("MnuAgencies", QStringLiteral("&Government Agencies..."), QString(), [this] { AgenciesClick(); });
     command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [this] { StaffNotesClick(); });
     command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
@@ -356,7 +360,9 @@ void TMainFormQVR::createActions()
     connect(selector, &QAction::toggled, this, [this](bool on) { TreeView1->setVisible(on); });
     // Reports
     command("MnuReportCenter", QStringLiteral("Report Center..."), QString(), [this] { ReportCenterClick(); });
-    command("MnuPrintForms", QStringLiteral("Print Forms..."), QString(), [] {}, later);
+    command("MnuPrintForms", QStringLiteral("Print Forms..."), QString(), [this] {
+        OpenSingleChild(QStringLiteral("FrmForms"), [] { return new TFrmForms(DM1()->AdsConnection1); });
+    });
     command("MnuLabels", QStringLiteral("Labels && Envelopes..."), QStringLiteral("9"), [] {}, later);
     command("TbAccountCenter", QStringLiteral("Account Center"), QString(), [this] { AccountCenterClick(); });
     // Window
@@ -500,6 +506,7 @@ void TMainFormQVR::createMenusAndToolbars()
     button(ToolBarCenters, a("TbAccountCenter"), QStringLiteral("Account Center"), QStyle::SP_FileDialogListView);
     button(ToolBarCenters, a("MnuResourceCenter"), QStringLiteral("Resource Center"), QStyle::SP_DriveNetIcon);
     button(ToolBarCenters, a("MnuDashboard"), QStringLiteral("Dashboard"), QStyle::SP_ComputerIcon);
+    button(ToolBarCenters, a("MnuMasterLetters"), QStringLiteral("Master Letters"), QStyle::SP_FileIcon);
     QToolButton* reportButton =
         button(ToolBarCenters, a("MnuReportCenter"), QStringLiteral("Report Center"), QStyle::SP_FileDialogContentsView);
     auto* reportMenu = new QMenu(reportButton);

@@ -149,6 +149,11 @@ inline constexpr TextKey<GlobalFile> BatchUser{"Batch", "UserNo", "000"};
 // A file (readable by the job's account only) holding the password of unattended backups
 // and restores, so the password is in no command line, process list or shared settings.
 inline constexpr TextKey<GlobalFile> BackupPasswordFile{"Batch", "BackupPasswordFile", ""};
+// The table password of the master letter library, kept so that settings files written
+// with it stay valid and every workstation hands the same value to the table layer. The
+// library is not encrypted: it holds letter templates with merge markers, no patient data,
+// and a password that every installation shares would protect nothing.
+inline constexpr TextKey<GlobalFile> MasterLettersPassword{"Tables", "MasterLetters", "RAVENCLOCK7", true};
 } // namespace globalkey
 
 class GlobalSettings : public SettingsFile<GlobalFile> {
