@@ -69,13 +69,20 @@ bool openPair(Table& merge, const QString& mergeName, Table& live, const QString
     return true;
 }
 
-// Removes a release file once its rows are committed; the next merge takes the template.
-void removeReleaseFile(Connection& connection, Table& merge)
+// Commits one table's merge and only then removes its release file (the next merge takes
+// the template). False with the reason when the commit failed: the file stays for a retry.
+bool commitAndRemoveReleaseFile(Transaction& tx, Connection& connection, Table& live, Table& merge, QString* error)
 {
+    if (!tx.commit()) {
+        *error = tx.error();
+        return false;
+    }
+    live.close();
     const QString path = merge.filePath();
     merge.close();
     connection.release(path);
     QFile::remove(path);
+    return true;
 }
 
 } // namespace
@@ -247,12 +254,8 @@ ReleaseMergeResult RunReleaseMerge(Connection& connection, const MaintenanceProg
             ++*step.count;
             report(QString::fromLatin1(step.stage), ++done, rows);
         }
-        if (!tx.commit()) {
-            result.message = tx.error();
+        if (!commitAndRemoveReleaseFile(tx, connection, live, merge, &result.message))
             return result;
-        }
-        live.close();
-        removeReleaseFile(connection, merge);
     }
 
     // Master letters: a letter whose DATECHANGED is the same as the release's stays as the
@@ -293,12 +296,8 @@ ReleaseMergeResult RunReleaseMerge(Connection& connection, const MaintenanceProg
             }
             ++result.letters;
         }
-        if (!tx.commit()) {
-            result.message = tx.error();
+        if (!commitAndRemoveReleaseFile(tx, connection, live, merge, &result.message))
             return result;
-        }
-        live.close();
-        removeReleaseFile(connection, merge);
     }
 
     // Notices: every release notice numbered above the live table's highest.
@@ -328,12 +327,8 @@ ReleaseMergeResult RunReleaseMerge(Connection& connection, const MaintenanceProg
             ++result.notices;
             report(QStringLiteral("Updating Notices"), ++done, rows);
         }
-        if (!tx.commit()) {
-            result.message = tx.error();
+        if (!commitAndRemoveReleaseFile(tx, connection, live, merge, &result.message))
             return result;
-        }
-        live.close();
-        removeReleaseFile(connection, merge);
     }
     result.ok = true;
     return result;

@@ -158,12 +158,8 @@ void bindAll(Statement& st, const QList<std::pair<FieldType, QVariant>>& binds, 
 
 } // namespace
 
-bool ReadQuery::run()
+bool ReadQuery::compileFilter(std::vector<bool>& used, Filter::Compiled* where)
 {
-    if (!open())
-        return false;
-    std::vector<bool> used(m_sources.size(), false);
-    Filter::Compiled where;
     QString err;
     const Filter::Resolver resolver = [this, &used, &err](const QString& name, QByteArray* column,
                                                           const FieldDef** field) {
@@ -177,8 +173,18 @@ bool ReadQuery::run()
         *field = r.field;
         return true;
     };
-    if (!m_filter.compile(resolver, &where, &err))
-        return fail(err);
+    return m_filter.compile(resolver, where, &err) || fail(err);
+}
+
+bool ReadQuery::run()
+{
+    if (!open())
+        return false;
+    std::vector<bool> used(m_sources.size(), false);
+    Filter::Compiled where;
+    if (!compileFilter(used, &where))
+        return false;
+    QString err;
     QByteArray order;
     for (const QString& name : m_order) {
         Resolved r;
@@ -284,21 +290,9 @@ bool ReadQuery::aggregate(const QStringList& keys, const QStringList& sums, std:
         sumCols.push_back(r);
     }
     Filter::Compiled where;
+    if (!compileFilter(used, &where))
+        return false;
     QString err;
-    const Filter::Resolver resolver = [this, &used, &err](const QString& name, QByteArray* column,
-                                                          const FieldDef** field) {
-        Resolved r;
-        if (!resolve(name, &r)) {
-            err = m_error;
-            return false;
-        }
-        used[size_t(r.source)] = true;
-        *column = r.column;
-        *field = r.field;
-        return true;
-    };
-    if (!m_filter.compile(resolver, &where, &err))
-        return fail(err);
     QByteArray sql = "SELECT " + (keyList.isEmpty() ? QByteArray("0") : keyList) + ", count(*)" + sumList + " FROM " +
                      fromClause(used);
     if (!where.sql.isEmpty())

@@ -76,6 +76,8 @@ private:
         QByteArray column;
     };
     bool resolve(const QString& name, Resolved* out);
+    // Compiles the filter over the tables' columns, marking the tables it reads in `used`.
+    bool compileFilter(std::vector<bool>& used, Filter::Compiled* where);
     bool open();
     // The FROM clause with the joins in `used` (and those they refer to); over the rows
     // the selection holds when `fromSelection`.
