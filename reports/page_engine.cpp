@@ -95,10 +95,14 @@ void PageEngine::writeText(const QStringList& cells)
     m_text->write(line.toUtf8());
 }
 
-void PageEngine::startPage()
+bool PageEngine::startPage()
 {
     if (m_pageOpen)
-        return;
+        return true;
+    if (m_limit > 0 && m_page >= m_limit) {
+        m_full = true;
+        return false;
+    }
     if (m_page > 0 && m_painter)
         m_device->newPage();
     ++m_page;
@@ -137,6 +141,7 @@ void PageEngine::startPage()
     }
     writeText(m_setup.columnTitles);
     m_y = m_bodyTop;
+    return true;
 }
 
 void PageEngine::finishPage()
@@ -171,11 +176,13 @@ void PageEngine::newPage()
 
 void PageEngine::blankLines(int count)
 {
-    startPage();
+    if (!startPage())
+        return;
     for (int i = 0; i < count; ++i) {
         if (m_y + m_lineHeight > m_bottom) {
             finishPage();
-            startPage();
+            if (!startPage())
+                return;
             continue; // a blank line is not carried to the top of a new page
         }
         m_y += m_lineHeight;
@@ -184,10 +191,12 @@ void PageEngine::blankLines(int count)
 
 void PageEngine::line(const QStringList& cells, bool bold)
 {
-    startPage();
+    if (!startPage())
+        return;
     if (m_y + m_lineHeight > m_bottom + 1e-6) {
         finishPage();
-        startPage();
+        if (!startPage())
+            return;
     }
     const size_t n = m_setup.columns.size();
     for (size_t i = 0; i < n; ++i) {
@@ -212,7 +221,8 @@ void PageEngine::line(const QStringList& cells, bool bold)
 
 bool PageEngine::end()
 {
-    startPage();
+    if (m_page == 0)
+        startPage(); // an empty report still has its page with the headers
     finishPage();
     if (m_painter && !m_painter->end() && m_error.isEmpty())
         m_error = QStringLiteral("The report pages could not be finished.");

@@ -57,6 +57,10 @@ public:
     void line(const QStringList& cells, bool bold);
     // Finishes the last page.
     bool end();
+    // Stops after that many pages (0: no limit): what would go on the next page is dropped
+    // and full() turns true.
+    void setPageLimit(int pages) { m_limit = pages; }
+    bool full() const { return m_full; }
     int pageCount() const { return m_page; }
     QString error() const { return m_error; }
 
@@ -64,7 +68,8 @@ public:
     static QSizeF paperInches(bool landscape);
 
 private:
-    void startPage();
+    // Opens the page when none is; false once the page limit is reached.
+    bool startPage();
     void finishPage();
     double inch(double v) const { return v * m_dpi; }
     void writeText(const QStringList& cells);
@@ -83,6 +88,8 @@ private:
     double m_bodyTop = 0;
     bool m_pageOpen = false;
     int m_page = 0;
+    int m_limit = 0;
+    bool m_full = false;
     QString m_error;
 };
 

@@ -462,13 +462,20 @@ ReportResult ReportRun::run(PageEngine& pages)
         result.error = pages.error();
         return result;
     }
-    const qint64 total = q.size();
+    pages.setPageLimit(m_ctx.firstPages);
+    // Counting a selection read along an index costs a pass of its own: only done for a
+    // progress display, and only once the first page is on its way.
+    qint64 total = -2;
     qint64 done = 0;
     bool canceled = false;
     while (q.next()) {
-        if ((++done & 255) == 0 && m_ctx.progress && !m_ctx.progress(pages.pageCount(), done, total)) {
-            canceled = true;
-            break;
+        if ((++done & 255) == 0 && m_ctx.progress) {
+            if (total == -2)
+                total = q.size();
+            if (!m_ctx.progress(pages.pageCount(), done, total)) {
+                canceled = true;
+                break;
+            }
         }
         if (m_groups) {
             const QString value = groupText(q);
@@ -491,8 +498,17 @@ ReportResult ReportRun::run(PageEngine& pages)
             if (pages.linesLeft() <= 2)
                 pages.newPage();
         }
+        if (pages.full())
+            break;
     }
     result.accounts = done;
+    if (pages.full()) {
+        result.partial = true;
+        result.completed = pages.end();
+        result.error = pages.error();
+        result.pages = pages.pageCount();
+        return result;
+    }
     if (canceled) {
         pages.end();
         result.canceled = true;
@@ -518,6 +534,7 @@ ReportResult ReportRun::run(PageEngine& pages)
         result.error = pages.error();
         return result;
     }
+    result.partial = pages.full();
     result.pages = pages.pageCount();
     result.completed = true;
     return result;

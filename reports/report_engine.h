@@ -22,11 +22,14 @@ struct ReportContext {
     // Called now and then with the pages begun and the accounts read of the total;
     // returning false cancels the run.
     std::function<bool(int pages, qint64 done, qint64 total)> progress;
+    // Only the first pages (0: the whole report), for a preview that shows them at once.
+    int firstPages = 0;
 };
 
 struct ReportResult {
     bool completed = false;
     bool canceled = false;
+    bool partial = false; // complete as far as it goes, but more pages would follow
     QString error; // why the report is not complete (a failure part-way included)
     int pages = 0;
     qint64 accounts = 0; // accounts printed (or summed)

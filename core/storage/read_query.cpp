@@ -176,24 +176,47 @@ bool ReadQuery::compileFilter(std::vector<bool>& used, Filter::Compiled* where)
     return m_filter.compile(resolver, where, &err) || fail(err);
 }
 
+void ReadQuery::ValueFree::operator()(sqlite3_value* v) const
+{
+    sqlite3_value_free(v);
+}
+
 bool ReadQuery::run()
 {
     if (!open())
         return false;
+    m_ran = m_stepped = m_exhausted = false;
+    m_size = -1;
+    m_lastPos = m_lastRowId = 0;
+    m_stepStarted = false;
+    m_lastKey.clear();
+    m_batch.clear();
+    m_next = 0;
     std::vector<bool> used(m_sources.size(), false);
     Filter::Compiled where;
     if (!compileFilter(used, &where))
         return false;
     QString err;
     QByteArray order;
+    bool baseOrder = true;
     for (const QString& name : m_order) {
         Resolved r;
         if (!resolve(name, &r))
             return false;
         used[size_t(r.source)] = true;
         order += r.column + ", ";
+        baseOrder = baseOrder && r.source == 0;
     }
     order += "b._ROWID";
+    m_orderCount = int(m_order.size());
+    if (baseOrder) {
+        if (!prepareSteps(used, where, order))
+            return false;
+        if (m_stepped) {
+            m_ran = true;
+            return true;
+        }
+    }
 
     if (!m_db->exec("DROP TABLE IF EXISTS temp.qvr_selection;"
                     "CREATE TEMP TABLE qvr_selection (pos INTEGER PRIMARY KEY, rid INTEGER NOT NULL)",
@@ -213,9 +236,116 @@ bool ReadQuery::run()
         return fail(QStringLiteral("The accounts could not be read: %1").arg(m_db->lastErrorText()));
     m_size = sqlite3_changes64(m_db->handle());
     m_ran = true;
-    m_lastPos = 0;
+    return true;
+}
+
+bool ReadQuery::prepareSteps(std::vector<bool> used, const Filter::Compiled& where, const QByteArray& order)
+{
+    QByteArray columns = "b._ROWID";
+    QByteArray keys;
+    for (const QString& name : m_order) {
+        Resolved r;
+        resolve(name, &r);
+        columns += ", " + r.column;
+        keys += r.column + ", ";
+    }
+    keys += "b._ROWID";
+    for (const Resolved& c : m_columns) {
+        used[size_t(c.source)] = true;
+        columns += ", " + c.column;
+    }
+    const QByteArray from = " FROM " + fromClause(used);
+    const QByteArray filter = where.sql.isEmpty() ? QByteArray("1") : "(" + where.sql + ")";
+    QByteArray position = "?";
+    for (int i = 0; i < m_orderCount; ++i)
+        position += ", ?";
+    m_stepFirst =
+        "SELECT " + columns + from + " WHERE " + filter + " ORDER BY " + order + " LIMIT " + QByteArray::number(kBatch);
+    m_stepNext = "SELECT " + columns + from + " WHERE " + filter + " AND (" + keys + ") > (" + position +
+                 ") ORDER BY " + order + " LIMIT " + QByteArray::number(kBatch);
+    m_stepBinds = where.binds;
+
+    // Only worth it when the planner walks an index in that order; a batch that had to sort
+    // the whole selection again would make the whole read quadratic.
+    QString err;
+    Statement plan(m_db, "EXPLAIN QUERY PLAN " + m_stepNext, &err);
+    if (!plan.isValid())
+        return fail(err);
+    bool sorts = false;
+    int rc;
+    while ((rc = plan.step()) == SQLITE_ROW)
+        sorts = sorts || plan.text(3).contains(QLatin1StringView("TEMP B-TREE"));
+    plan.reset();
+    if (rc != SQLITE_DONE)
+        return fail(m_db->lastErrorText());
+    m_stepped = !sorts;
+    if (m_stepped) {
+        std::vector<bool> counted(m_sources.size(), false);
+        Filter::Compiled again;
+        compileFilter(counted, &again);
+        m_countSql = "SELECT count(*) FROM " + fromClause(counted) + " WHERE " + filter;
+    }
+    return true;
+}
+
+qint64 ReadQuery::size()
+{
+    if (m_size >= 0 || !m_ran || !m_stepped)
+        return m_size;
+    Statement count(m_db, m_countSql, &m_error);
+    if (!count.isValid())
+        return -1;
+    bindAll(count, m_stepBinds);
+    if (count.step() == SQLITE_ROW)
+        m_size = count.int64(0);
+    else
+        fail(QStringLiteral("The accounts could not be counted: %1").arg(m_db->lastErrorText()));
+    count.reset();
+    return m_size;
+}
+
+bool ReadQuery::fetchStep()
+{
     m_batch.clear();
     m_next = 0;
+    if (m_exhausted)
+        return true;
+    const bool first = !m_stepStarted;
+    m_stepStarted = true;
+    Statement* st = m_db->cached(first ? m_stepFirst : m_stepNext);
+    if (!st)
+        return fail(m_db->lastErrorText());
+    StatementRun running(*st);
+    bindAll(*st, m_stepBinds);
+    if (!first) {
+        int param = int(m_stepBinds.size()) + 1;
+        for (const auto& v : m_lastKey)
+            sqlite3_bind_value(st->get(), param++, v.get());
+        st->bind(param, m_lastRowId);
+    }
+    const int keyCount = m_orderCount;
+    const int firstColumn = 1 + keyCount;
+    int rc;
+    while ((rc = st->step()) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(qsizetype(m_columns.size()));
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            const int col = firstColumn + int(i);
+            row.append(st->isNull(col) ? QVariant() : readValue(*st, col, m_columns[i].field->type));
+        }
+        m_batch.push_back(std::move(row));
+        // The last row a full batch can hold is where the next one goes on.
+        if (m_batch.size() == size_t(kBatch)) {
+            m_lastRowId = st->int64(0);
+            m_lastKey.clear();
+            for (int k = 0; k < keyCount; ++k)
+                m_lastKey.emplace_back(sqlite3_value_dup(sqlite3_column_value(st->get(), 1 + k)));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        return fail(QStringLiteral("The accounts could not be read: %1").arg(m_db->lastErrorText()));
+    if (m_batch.size() < size_t(kBatch))
+        m_exhausted = true;
     return true;
 }
 
@@ -255,7 +385,7 @@ bool ReadQuery::next()
     if (!m_ran)
         return fail(QStringLiteral("The query has not been run."));
     if (m_next >= m_batch.size()) {
-        if (!fetch() || m_batch.empty()) {
+        if (!(m_stepped ? fetchStep() : fetch()) || m_batch.empty()) {
             m_current = nullptr;
             return false;
         }

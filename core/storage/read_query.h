@@ -8,6 +8,8 @@
 #include <QVariant>
 
 #include <memory>
+
+struct sqlite3_value;
 #include <vector>
 
 namespace qvr {
@@ -22,10 +24,12 @@ namespace qvr {
 // every value is bound. The query runs on a handle of its own with the files attached, so
 // the tables' own handles and cursors are left as they were.
 //
-// run() takes the ordered row ids of the selection into a private temporary table in one
-// statement; next() then reads the rows in batches, each batch a short read of its own, so
-// other workstations can commit while a long result is being read, and no more than one
-// batch is ever held in memory.
+// next() reads the rows in batches, each batch a short read of its own, so other
+// workstations can commit while a long result is being read, and no more than one batch is
+// ever held in memory. When an index of the base table gives the order, each batch goes on
+// from the last row of the one before along that index, so the first rows are there at
+// once however large the selection; otherwise run() first takes the ordered row ids of the
+// selection into a private temporary table in one statement.
 class ReadQuery {
 public:
     // The tables must be open (so their files exist with every field of the catalogue).
@@ -44,7 +48,11 @@ public:
     void setOrder(const QStringList& fields) { m_order = fields; }
 
     bool run();
-    qint64 size() const { return m_size; }
+    // The number of rows of the selection (counted on first use when run() did not have to);
+    // -1 when they cannot be counted (see error()).
+    qint64 size();
+    // True when the rows are read along an index rather than from a sorted copy.
+    bool stepsAlongIndex() const { return m_stepped; }
     // The next row of the result; false at the end or on a read error (error() tells).
     // A joined table that has no matching row gives null values.
     bool next();
@@ -84,6 +92,9 @@ private:
     QByteArray fromClause(std::vector<bool> used, bool fromSelection = false) const;
     bool fail(const QString& text);
     bool fetch();
+    bool fetchStep();
+    // Prepares reading along an index when the planner can; false only on an error.
+    bool prepareSteps(std::vector<bool> used, const Filter::Compiled& where, const QByteArray& order);
 
     std::vector<Source> m_sources;
     std::vector<Resolved> m_columns;
@@ -91,7 +102,22 @@ private:
     QStringList m_order;
     std::shared_ptr<SqliteDb> m_db;
     bool m_ran = false;
-    qint64 m_size = 0;
+    bool m_stepped = false;
+    qint64 m_size = -1;
+    // Stepping along an index: the batch statement (with and without the position to go
+    // on from), its bound filter values, and the order fields of the last row read.
+    QByteArray m_stepFirst, m_stepNext, m_countSql;
+    QList<std::pair<FieldType, QVariant>> m_stepBinds;
+    int m_orderCount = 0;
+    // The order values of the last row read, as SQLite holds them, so that binding them
+    // back compares exactly as the index sorts.
+    struct ValueFree {
+        void operator()(sqlite3_value* v) const;
+    };
+    std::vector<std::unique_ptr<sqlite3_value, ValueFree>> m_lastKey;
+    qint64 m_lastRowId = 0;
+    bool m_stepStarted = false;
+    bool m_exhausted = false;
     qint64 m_lastPos = 0;
     std::vector<QVariantList> m_batch;
     size_t m_next = 0;

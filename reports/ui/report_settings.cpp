@@ -738,6 +738,9 @@ bool TFrmReportSettings::readyToRun(ReportContext* ctx)
 
 namespace {
 
+// Pages a preview shows before the rest of a large report is written.
+constexpr int kPreviewFirstPages = 3;
+
 // The run window: a progress dialog with Cancel, fed from the run's progress calls.
 struct RunWindow {
     QProgressDialog dialog;
@@ -787,13 +790,44 @@ bool TFrmReportSettings::preview()
         return false;
     }
     m_previewPath = m_temp.filePath(m_userNo + QStringLiteral("RP.pdf"));
-    RunWindow run(this, QStringLiteral("Generating Document for preview"));
-    ctx.progress = run.progress();
-    const ReportResult r = WriteReportPdf(ctx, m_def, m_previewPath);
-    run.dialog.reset();
+    // The first pages are shown at once; a large report's remaining pages are written
+    // while they can already be read, and take their place when done.
+    const QString firstPath = m_temp.filePath(m_userNo + QStringLiteral("RP1.pdf"));
+    ReportContext first = ctx;
+    first.firstPages = kPreviewFirstPages;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ReportResult r = WriteReportPdf(first, m_def, firstPath);
+    QGuiApplication::restoreOverrideCursor();
     if (!reportOutcome(r))
         return false;
-    TPreviewForm viewer(m_previewPath, m_def.name, m_def.copies, this);
+    if (!r.partial) {
+        m_previewPath = firstPath;
+        TPreviewForm viewer(firstPath, m_def.name, m_def.copies, this);
+        viewer.exec();
+        return true;
+    }
+    TPreviewForm viewer(firstPath, m_def.name, m_def.copies, this);
+    viewer.setWindowModality(Qt::ApplicationModal);
+    viewer.setPreparing(QStringLiteral("Preparing the remaining pages..."));
+    viewer.show();
+    ctx.progress = [&viewer](int page, qint64 done, qint64 total) {
+        viewer.setPreparing(
+            total > 0
+                ? QStringLiteral("Preparing page %1 (%2%)...").arg(page).arg(std::min<qint64>(99, done * 100 / total))
+                : QStringLiteral("Preparing page %1...").arg(page));
+        QApplication::processEvents();
+        return viewer.isVisible(); // closing the viewer stops the rest
+    };
+    r = WriteReportPdf(ctx, m_def, m_previewPath);
+    if (!viewer.isVisible())
+        return true;
+    if (!r.completed) {
+        viewer.close();
+        reportOutcome(r);
+        return false;
+    }
+    viewer.replaceDocument(m_previewPath);
+    viewer.setPreparing({});
     viewer.exec();
     return true;
 }

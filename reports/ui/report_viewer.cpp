@@ -86,10 +86,10 @@ TPreviewForm::TPreviewForm(const QString& pdfPath, const QString& title, int cop
     page->addAction(action("MnuSelectPage", QStringLiteral("&Select Page"), [this] { selectPage(); }));
     QMenu* zoom = menus->addMenu(QStringLiteral("&Zoom"));
     zoom->addAction(action(
-        "MnuZoomOut", QStringLiteral("Zoom &Out"), [this] { setZoomPercent(zoomFactor() * 100 / 1.25); },
+        "MnuZoomOut", QStringLiteral("Zoom &Out"), [this] { setZoomPercent(zoomPercent() / 1.25); },
         QKeySequence::ZoomOut));
     zoom->addAction(action(
-        "MnuZoomIn", QStringLiteral("Zoom &In"), [this] { setZoomPercent(zoomFactor() * 100 * 1.25); },
+        "MnuZoomIn", QStringLiteral("Zoom &In"), [this] { setZoomPercent(zoomPercent() * 1.25); },
         QKeySequence::ZoomIn));
     QAction* full = action("MnuFullPage", QStringLiteral("&Full Page"), [this] { fitPage(); });
     QAction* width = action("MnuPageWidth", QStringLiteral("&Page Width"), [this] { fitWidth(); });
@@ -151,6 +151,11 @@ TPreviewForm::TPreviewForm(const QString& pdfPath, const QString& title, int cop
     findLabel->setBuddy(m_find);
     toolbar->addWidget(findLabel);
     toolbar->addWidget(m_find);
+    m_status = new QLabel(toolbar);
+    m_status->setObjectName(QStringLiteral("LblStatus"));
+    toolbar->addSeparator();
+    toolbar->addWidget(m_status);
+    m_wholeReport = {save, mail, print};
     connect(m_find, &QLineEdit::returnPressed, this, [this] {
         if (!m_find->text().isEmpty() && !findNext(m_find->text()))
             qvr::inform(QStringLiteral("\"%1\" was not found in the report.").arg(m_find->text()));
@@ -191,14 +196,60 @@ void TPreviewForm::showEvent(QShowEvent* event)
         fitWidth();
 }
 
+void TPreviewForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    updateZoomField();
+}
+
 void TPreviewForm::updatePageField()
 {
-    m_pageField->setText(QStringLiteral("%1 of %2").arg(currentPage() + 1).arg(pageCount()));
+    m_pageField->setText(
+        QStringLiteral("%1 of %2%3").arg(currentPage() + 1).arg(pageCount()).arg(m_preparing ? u"+" : u""));
+}
+
+double TPreviewForm::zoomPercent() const
+{
+    const QPdfView::ZoomMode mode = m_view->zoomMode();
+    if (mode == QPdfView::ZoomMode::Custom || pageCount() == 0)
+        return m_view->zoomFactor() * 100;
+    // The view fits the page the way it lays pages out: points at the screen's resolution,
+    // inside the document margins.
+    const QSizeF points = m_document->pagePointSize(std::max(0, currentPage()));
+    const double perPoint = m_view->logicalDpiX() / 72.0;
+    const QMargins margins = m_view->documentMargins();
+    const QSize room =
+        m_view->viewport()->size() - QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    if (points.isEmpty())
+        return 100;
+    double factor = room.width() / (points.width() * perPoint);
+    if (mode == QPdfView::ZoomMode::FitInView)
+        factor = std::min(factor, room.height() / (points.height() * perPoint));
+    return factor * 100;
 }
 
 void TPreviewForm::updateZoomField()
 {
-    m_zoom->setCurrentText(QStringLiteral("%1%").arg(std::lround(m_view->zoomFactor() * 100)));
+    m_zoom->setCurrentText(QStringLiteral("%1%").arg(std::lround(zoomPercent())));
+}
+
+void TPreviewForm::setPreparing(const QString& status)
+{
+    m_preparing = !status.isEmpty();
+    m_status->setText(status);
+    for (QAction* a : std::as_const(m_wholeReport))
+        a->setEnabled(!m_preparing);
+    updatePageField();
+}
+
+void TPreviewForm::replaceDocument(const QString& pdfPath)
+{
+    const int page = currentPage();
+    m_path = pdfPath;
+    m_document->load(pdfPath);
+    m_search->setDocument(m_document);
+    goToPage(page);
+    updateZoomField();
 }
 
 void TPreviewForm::goToPage(int page)

@@ -30,10 +30,21 @@ public:
     void printReport();
     void emailReport();
 
+    // While the rest of the report is still being written: the first pages are shown, the
+    // commands that need the whole report wait, and the page field says more will follow.
+    // An empty status ends it.
+    void setPreparing(const QString& status);
+    bool isPreparing() const { return m_preparing; }
+    // Shows the finished report in place of the first pages, on the same page.
+    void replaceDocument(const QString& pdfPath);
+    // The zoom as shown, whatever the zoom mode (fit width and fit page included).
+    double zoomPercent() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updatePageField();
@@ -48,5 +59,8 @@ private:
     QLineEdit* m_pageField;
     QComboBox* m_zoom;
     QLineEdit* m_find;
+    class QLabel* m_status;
+    QList<class QAction*> m_wholeReport; // commands that wait for the whole report
     bool m_fitted = false;
+    bool m_preparing = false;
 };

@@ -105,3 +105,56 @@ TEST_F(ReadQueryTest, GroupedSumsAreExact)
     EXPECT_EQ(sums[1].sums[0].value<Money>(), Money::fromCents(30));
     EXPECT_EQ(sums[2].sums[0].value<Money>(), Money::fromCents(70));
 }
+
+// A long selection read along an index goes on from each batch's last row: every row once,
+// in the order a full sort gives, ties on the key kept in row order, case ignored where the
+// field's collation ignores it, and the filter applied in every batch.
+TEST_F(ReadQueryTest, ReadingAlongAnIndexMatchesTheSortedSelection)
+{
+    ASSERT_TRUE(sqlExec(data.file(QStringLiteral("Accounts.ADT")),
+                        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+                                       "INSERT INTO Accounts (ACTGRPORD, ACTNUMBER, PATNAME, POLICY1CAR, TOTALCHGS) "
+                                       "SELECT 1 + i % 3, printf('N%05d', i), "
+                                       "CASE i % 4 WHEN 0 THEN 'smith' WHEN 1 THEN 'SMITH' WHEN 2 THEN 'Adams' "
+                                       "ELSE 'zed' END, printf('P%d', i % 7), i FROM n")));
+    const struct {
+        const char* order;
+        bool filtered;
+    } cases[] = {{"POLICY1CAR", false}, {"PATNAME", true}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        const QStringList order = *c.order ? QStringList{QString::fromLatin1(c.order)} : QStringList{};
+        const Filter filter = c.filtered ? Filter::equal(QStringLiteral("ACTGRPORD"), 2) : Filter();
+        ReadQuery stepped(accounts);
+        const int number = stepped.addColumn(QStringLiteral("ACTNUMBER"));
+        stepped.setOrder(order);
+        stepped.setFilter(filter);
+        ASSERT_TRUE(stepped.run()) << stepped.error().toStdString();
+        EXPECT_TRUE(stepped.stepsAlongIndex());
+        QStringList got;
+        while (stepped.next())
+            got << stepped.value(number).toString();
+        EXPECT_TRUE(stepped.error().isEmpty());
+        EXPECT_EQ(stepped.size(), got.size());
+
+        // The same order sorted whole, forced by a leading key from a joined table that
+        // never matches (NULL for every row).
+        ReadQuery sorted(accounts);
+        sorted.join(payers, {{QStringLiteral("CARRIER"), QStringLiteral("ACTNUMBER")}});
+        const int sortedNumber = sorted.addColumn(QStringLiteral("ACTNUMBER"));
+        QStringList sortedOrder = order;
+        sortedOrder.prepend(QStringLiteral("j1.GROUPID"));
+        sorted.setOrder(sortedOrder);
+        const Filter generated =
+            Filter::where(QStringLiteral("ACTNUMBER"), Filter::Op::GreaterOrEqual, QStringLiteral("N"));
+        sorted.setFilter(c.filtered ? filter && generated : generated);
+        ASSERT_TRUE(sorted.run()) << sorted.error().toStdString();
+        EXPECT_FALSE(sorted.stepsAlongIndex());
+        QStringList expected;
+        while (sorted.next())
+            expected << sorted.value(sortedNumber).toString();
+        EXPECT_EQ(got.size(), c.filtered ? 500 : 1505);
+        got.removeIf([](const QString& n) { return !n.startsWith(u'N'); });
+        EXPECT_EQ(got, expected);
+    }
+}

@@ -259,6 +259,21 @@ TEST_F(ReportEngineTest, PdfHoldsHeadersOnEveryPageAndTheTotals)
     EXPECT_TRUE(pages.constFirst().contains(u"N0001"));
     EXPECT_TRUE(pages.constLast().contains(u"N0160"));
     EXPECT_TRUE(pages.constLast().contains(QRegularExpression(QStringLiteral("Report Totals\\s+\\$160\\.00"))));
+
+    // A preview's first page alone is the same page, and says that more would follow; a
+    // limit the report does not reach changes nothing.
+    ReportContext first = Context(connection);
+    first.firstPages = 1;
+    const QString firstPath = data.file(QStringLiteral("first.pdf"));
+    ReportResult head = WriteReportPdf(first, d, firstPath);
+    ASSERT_TRUE(head.completed) << head.error.toStdString();
+    EXPECT_TRUE(head.partial);
+    EXPECT_EQ(head.pages, 1);
+    EXPECT_EQ(PdfText(firstPath).split(u'\f', Qt::SkipEmptyParts), pages.mid(0, 1));
+    first.firstPages = r.pages;
+    head = WriteReportPdf(first, d, firstPath);
+    EXPECT_FALSE(head.partial);
+    EXPECT_EQ(PdfText(firstPath).split(u'\f', Qt::SkipEmptyParts), pages);
 }
 
 TEST_F(ReportEngineTest, EveryStandardReportRenders)

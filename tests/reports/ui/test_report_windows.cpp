@@ -3,6 +3,7 @@
 #include "core/process_state.h"
 #include "core/storage/table_files.h"
 #include "reports/report_store.h"
+#include "reports/reports_test_util.h"
 #include "reports/ui/filter_criteria.h"
 #include "reports/ui/report_center.h"
 #include "reports/ui/report_settings.h"
@@ -13,18 +14,22 @@
 #include "support/scripted_messages.h"
 #include "support/window_test_util.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPdfDocument>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
+
 #include <gtest/gtest.h>
 
 using namespace qvr;
@@ -204,6 +209,39 @@ TEST_F(ReportWindowsTest, ExportWritesTheFileAndPreviewOpensTheViewer)
     ASSERT_TRUE(settings.preview());
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(QFileInfo(settings.previewFile()).isFile());
+    messages.verify();
+
+    // A report longer than the first pages: they are written first, and the viewer then
+    // shows the whole report, with every command, on the page the reader was on.
+    QList<TestAccount> many;
+    for (int i = 1; i <= 400; ++i)
+        many.append(
+            {1, QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), "", 100, 0, {}, {}, 1, "001", "", true, {}});
+    AddAccounts(connection, many);
+    bool preparing = true, saveEnabled = false;
+    QString field;
+    // The viewer is up while the rest is written; it is read once the whole report is in.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* viewer = qobject_cast<TPreviewForm*>(QApplication::activeModalWidget());
+        if (!viewer || viewer->isPreparing())
+            return;
+        poll.stop();
+        preparing = false;
+        pages = viewer->pageCount();
+        field = viewer->findChild<QLineEdit*>(QStringLiteral("PageField"))->text();
+        saveEnabled = viewer->findChild<QAction*>(QStringLiteral("MnuSaveAs"))->isEnabled();
+        viewer->accept();
+    });
+    poll.start(20);
+    ASSERT_TRUE(settings.preview());
+    EXPECT_FALSE(preparing);
+    EXPECT_GT(pages, 3);
+    EXPECT_EQ(field, QStringLiteral("1 of %1").arg(pages));
+    EXPECT_TRUE(saveEnabled);
+    QPdfDocument firstPages;
+    firstPages.load(QFileInfo(settings.previewFile()).absolutePath() + QStringLiteral("/000RP1.pdf"));
+    EXPECT_EQ(firstPages.pageCount(), 3);
     messages.verify();
     ClosingDown = true;
     settings.reject();
