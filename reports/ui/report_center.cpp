@@ -22,7 +22,7 @@ TFrmReportCenter::TFrmReportCenter(Connection& connection, const QString& userNo
     setObjectName(QStringLiteral("FrmReportCenter"));
     setWindowTitle(QStringLiteral("Report Center"));
     setMinimumSize(360, 300);
-    new TQVRPlace(this);
+    m_place = new TQVRPlace(this);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("PageControl1"));
     const auto makeGrid = [this](const char* name) {
@@ -134,4 +134,17 @@ void TFrmReportCenter::deleteReport()
     if (!DeleteMemorizedReport(m_connection, m_memorized->currentItem()->data(Qt::UserRole).toLongLong(), &error))
         warn(error);
     refresh();
+}
+
+void TFrmReportCenter::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(m_placed, true))
+        m_place->PlaceOnOpen();
+}
+
+void TFrmReportCenter::closeEvent(QCloseEvent* event)
+{
+    m_place->SavePlacement();
+    QWidget::closeEvent(event);
 }

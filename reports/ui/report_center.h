@@ -7,6 +7,7 @@
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class TQVRPlace;
 
 // The Report Center: the standard and the memorized reports, each in a grid of names;
 // Select opens a report's settings, Delete removes a memorized one.
@@ -22,6 +23,10 @@ public:
     QTableWidget* grid(bool memorized) const { return memorized ? m_memorized : m_standard; }
     QTabWidget* tabs() const { return m_tabs; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void fill(QTableWidget* grid, const QString& type);
     void updateButtons();
@@ -33,4 +38,6 @@ private:
     QTableWidget* m_memorized;
     QPushButton* m_select;
     QPushButton* m_delete;
+    TQVRPlace* m_place;
+    bool m_placed = false;
 };

@@ -151,10 +151,11 @@ TPreviewForm::TPreviewForm(const QString& pdfPath, const QString& title, int cop
     findLabel->setBuddy(m_find);
     toolbar->addWidget(findLabel);
     toolbar->addWidget(m_find);
-    m_status = new QLabel(toolbar);
+    // Below the pages, where a narrow window's tool bar cannot hide it.
+    m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("LblStatus"));
-    toolbar->addSeparator();
-    toolbar->addWidget(m_status);
+    m_status->setContentsMargins(6, 2, 6, 2);
+    m_status->hide();
     m_wholeReport = {save, mail, print};
     connect(m_find, &QLineEdit::returnPressed, this, [this] {
         if (!m_find->text().isEmpty() && !findNext(m_find->text()))
@@ -167,6 +168,7 @@ TPreviewForm::TPreviewForm(const QString& pdfPath, const QString& title, int cop
     layout->setMenuBar(menus);
     layout->addWidget(toolbar);
     layout->addWidget(m_view, 1);
+    layout->addWidget(m_status);
 
     connect(m_view->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this, [this] { updatePageField(); });
     connect(m_view, &QPdfView::zoomFactorChanged, this, [this] { updateZoomField(); });
@@ -237,6 +239,7 @@ void TPreviewForm::setPreparing(const QString& status)
 {
     m_preparing = !status.isEmpty();
     m_status->setText(status);
+    m_status->setVisible(m_preparing);
     for (QAction* a : std::as_const(m_wholeReport))
         a->setEnabled(!m_preparing);
     updatePageField();
