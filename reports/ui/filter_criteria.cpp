@@ -102,11 +102,15 @@ TFrmFilterCriteria::TFrmFilterCriteria(const QList<FilterCriterion>& criteria, c
 
     auto* add = new QPushButton(QStringLiteral("&Add"), this);
     add->setObjectName(QStringLiteral("BtnAdd"));
+    auto* replace = new QPushButton(QStringLiteral("R&eplace"), this);
+    replace->setObjectName(QStringLiteral("BtnReplace"));
     auto* remove = new QPushButton(QStringLiteral("Re&move"), this);
     remove->setObjectName(QStringLiteral("BtnRemove"));
     auto* clear = new QPushButton(QStringLiteral("C&lear All"), this);
     clear->setObjectName(QStringLiteral("BtnClearAll"));
     connect(add, &QPushButton::clicked, this, [this] { addCriterion(); });
+    connect(replace, &QPushButton::clicked, this, [this] { replaceCriterion(); });
+    connect(m_table, &QTableWidget::currentCellChanged, this, [this](int row) { loadCriterion(row); });
     connect(remove, &QPushButton::clicked, this, [this] {
         const int r = m_table->currentRow();
         if (r >= 0 && r < m_criteria.size()) {
@@ -120,6 +124,7 @@ TFrmFilterCriteria::TFrmFilterCriteria(const QList<FilterCriterion>& criteria, c
     });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add);
+    buttons->addWidget(replace);
     buttons->addWidget(remove);
     buttons->addWidget(clear);
     buttons->addStretch();
@@ -133,7 +138,7 @@ TFrmFilterCriteria::TFrmFilterCriteria(const QList<FilterCriterion>& criteria, c
     showCriteria();
 }
 
-bool TFrmFilterCriteria::addCriterion()
+bool TFrmFilterCriteria::editorCriterion(FilterCriterion* out)
 {
     FilterCriterion c;
     c.field = m_field->currentData().toString();
@@ -152,12 +157,52 @@ bool TFrmFilterCriteria::addCriterion()
         warn(error);
         return false;
     }
+    *out = c;
+    return true;
+}
+
+bool TFrmFilterCriteria::addCriterion()
+{
+    FilterCriterion c;
+    if (!editorCriterion(&c))
+        return false;
     m_criteria << c;
     showCriteria();
     m_value->clear();
     m_from->clear();
     m_to->clear();
     return true;
+}
+
+bool TFrmFilterCriteria::replaceCriterion()
+{
+    const int row = m_table->currentRow();
+    if (row < 0 || row >= m_criteria.size()) {
+        warn(QStringLiteral("Please select the criterion to replace."));
+        return false;
+    }
+    FilterCriterion c;
+    if (!editorCriterion(&c))
+        return false;
+    m_criteria[row] = c;
+    showCriteria();
+    m_table->setCurrentCell(row, 0);
+    return true;
+}
+
+void TFrmFilterCriteria::loadCriterion(int row)
+{
+    if (row < 0 || row >= m_criteria.size())
+        return;
+    const FilterCriterion& c = m_criteria[row];
+    m_join->setCurrentIndex(c.orWithPrevious ? 1 : 0);
+    m_field->setCurrentIndex(std::max(0, m_field->findData(c.field)));
+    m_match->setCurrentIndex(std::max(0, m_match->findData(c.match)));
+    m_value->setText(c.value);
+    m_from->setText(c.rangeStart);
+    m_to->setText(c.rangeEnd);
+    m_case->setChecked(c.caseSensitive);
+    m_not->setChecked(c.nonMatching);
 }
 
 void TFrmFilterCriteria::showCriteria()

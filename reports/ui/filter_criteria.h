@@ -20,8 +20,13 @@ public:
 
     // The editor's row as a criterion; false (with a message) when it is incomplete.
     bool addCriterion();
+    // The editor's row in place of the selected criterion (selecting one loads it into
+    // the editor); false (with a message) when it is incomplete or none is selected.
+    bool replaceCriterion();
 
 private:
+    bool editorCriterion(qvr::FilterCriterion* out);
+    void loadCriterion(int row);
     void showCriteria();
 
     QList<qvr::FilterCriterion> m_criteria;

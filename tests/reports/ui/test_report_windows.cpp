@@ -279,5 +279,21 @@ TEST_F(ReportWindowsTest, FilterDialogRefusesUnreadableValues)
     EXPECT_TRUE(dialog.addCriterion());
     ASSERT_EQ(dialog.criteria().size(), 1);
     EXPECT_EQ(dialog.criteria()[0].field, QStringLiteral("NUM1"));
+
+    // A criterion is changed in place: selecting it brings it back into the editor.
+    field->setCurrentIndex(field->findData(QStringLiteral("PATNAME")));
+    child<QLineEdit>(&dialog, "EdtValue")->setText(QStringLiteral("Smith"));
+    ASSERT_TRUE(dialog.addCriterion());
+    auto* grid = child<QTableWidget>(&dialog, "GridCriteria");
+    grid->setCurrentCell(0, 1);
+    EXPECT_EQ(field->currentData().toString(), QStringLiteral("NUM1"));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "EdtValue")->text(), QStringLiteral("5"));
+    EXPECT_EQ(child<QComboBox>(&dialog, "CmbJoin")->currentIndex(), 1);
+    child<QLineEdit>(&dialog, "EdtValue")->setText(QStringLiteral("7"));
+    ASSERT_TRUE(dialog.replaceCriterion());
+    ASSERT_EQ(dialog.criteria().size(), 2);
+    EXPECT_EQ(dialog.criteria()[0].value, QStringLiteral("7"));
+    EXPECT_EQ(dialog.criteria()[1].field, QStringLiteral("PATNAME"));
+    EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("7"));
     messages.verify();
 }
