@@ -2,7 +2,7 @@
 // over all of them, sorted and subtotalled by primary payer, written as a PDF. Times to the
 // first finished page and to the complete file, peak memory, and as the floor the same
 // selection as one hand-written SQL query stepped to the end, plus the time the page
-// engine takes to write as many lines with no query at all.
+// engine takes to write as many lines with no query at all; and the summarized version.
 // Usage: report_bench [work folder]   (default /tmp/qvr_report_bench; the filled folder is kept)
 #include "bench/proc_status.h"
 #include "core/storage/table_files.h"
@@ -251,6 +251,16 @@ int main(int argc, char** argv)
     std::printf("first page finished after %.2f s; complete PDF after %.2f s\n", firstPage, complete);
     std::printf("resident memory: %lld kB at the first page, %lld kB half-way, %lld kB at the end; peak %lld kB\n",
                 rssAtFirstPage, rssAtHalf, qvr::bench::StatusKb("VmRSS:"), qvr::bench::StatusKb("VmHWM:"));
+
+    // The same report with summarized totals only: the groups' sums come from the storage.
+    ReportDefinition summary = def;
+    summary.summary = true;
+    ReportContext quiet = ctx;
+    quiet.progress = nullptr;
+    run.start();
+    const ReportResult s = WriteReportPdf(quiet, summary, folder + QStringLiteral("/summary.pdf"));
+    std::printf("summarized totals only: %d pages over %lld accounts in %.2f s%s\n", s.pages, s.accounts,
+                run.elapsed() / 1000.0, s.completed ? "" : " (failed)");
 
     qint64 rows = 0;
     const double query = floorQuery(folder, &rows);

@@ -117,6 +117,7 @@ private:
     void rowSums(const ReadQuery& q, Sums* sums) const;
     QStringList amountCells(const Sums& sums) const;
     void subtotalLine(PageEngine& pages);
+    bool summaryLines(ReadQuery& q, PageEngine& pages, ReportResult* result);
 
     const ReportContext& m_ctx;
     const ReportDefinition& m_def;
@@ -382,6 +383,45 @@ void ReportRun::subtotalLine(PageEngine& pages)
         pages.blankLines(3);
 }
 
+bool ReportRun::summaryLines(ReadQuery& q, PageEngine& pages, ReportResult* result)
+{
+    const ReportColumnDef& groupColumn = *FindReportColumn(m_sort.column);
+    QStringList keys = m_sort.order;
+    keys << QString::fromLatin1(groupColumn.source);
+    QStringList sums;
+    std::vector<size_t> slots; // the Sums slot of each grouped sum
+    for (int i = 0; i < kSums; ++i) {
+        if (m_sumSource[i] >= 0) {
+            sums << QString::fromLatin1(FindReportColumn(QString::fromLatin1(kSumColumns[i]))->source);
+            slots.push_back(size_t(i));
+        }
+    }
+    std::vector<ReadQuery::Group> groups;
+    if (!q.aggregate(keys, sums, &groups)) {
+        result->error = q.error();
+        return false;
+    }
+    // The groups come in report order; neighbours that print the same value are one line,
+    // as they are when every account is read.
+    for (const ReadQuery::Group& g : groups) {
+        const QString value = valueText(groupColumn, g.keys.constLast());
+        if (m_inGroup && value != m_groupValue)
+            subtotalLine(pages);
+        m_groupValue = value;
+        m_inGroup = true;
+        for (size_t k = 0; k < slots.size(); ++k) {
+            const QVariant& v = g.sums[qsizetype(k)];
+            const Money sum = slots[k] < 5 ? v.value<Money>() : Money::fromDouble(v.toDouble());
+            m_subtotals[slots[k]] += sum;
+            m_totals[slots[k]] += sum;
+        }
+        result->accounts += g.count;
+        if (pages.full())
+            break;
+    }
+    return true;
+}
+
 ReportResult ReportRun::run(PageEngine& pages)
 {
     ReportResult result;
@@ -454,7 +494,8 @@ ReportResult ReportRun::run(PageEngine& pages)
                                     locale.toString(m_ctx.now.time(), QLocale::LongFormat));
     }
 
-    if (!q.run()) {
+    // Summary lines need only the groups' sums, which the storage adds up by itself.
+    if (!m_summary && !q.run()) {
         result.error = q.error();
         return result;
     }
@@ -463,12 +504,16 @@ ReportResult ReportRun::run(PageEngine& pages)
         return result;
     }
     pages.setPageLimit(m_ctx.firstPages);
+    if (m_summary && !summaryLines(q, pages, &result)) {
+        pages.end();
+        return result;
+    }
     // Counting a selection read along an index costs a pass of its own: only done for a
     // progress display, and only once the first page is on its way.
     qint64 total = -2;
     qint64 done = 0;
     bool canceled = false;
-    while (q.next()) {
+    while (!m_summary && q.next()) {
         if ((++done & 255) == 0 && m_ctx.progress) {
             if (total == -2)
                 total = q.size();
@@ -501,7 +546,8 @@ ReportResult ReportRun::run(PageEngine& pages)
         if (pages.full())
             break;
     }
-    result.accounts = done;
+    if (!m_summary)
+        result.accounts = done;
     if (pages.full()) {
         result.partial = true;
         result.completed = pages.end();
@@ -515,7 +561,7 @@ ReportResult ReportRun::run(PageEngine& pages)
         result.error = QStringLiteral("The report was canceled.");
         return result;
     }
-    if (!q.error().isEmpty()) {
+    if (!m_summary && !q.error().isEmpty()) {
         pages.end();
         result.error =
             QStringLiteral("The report stopped after %1 accounts and is not complete: %2").arg(done).arg(q.error());

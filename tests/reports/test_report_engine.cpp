@@ -190,6 +190,16 @@ TEST_F(ReportEngineTest, SubtotalsAndTotalsToTheCent)
         {"Report Totals", "", "$1,234,573.75", "$1,000,000.04", "81.00%", "$0.30"},
     };
     EXPECT_EQ(totals, expected);
+    // Summarized, the groups' sums come from the storage: the same figures on one line each.
+    d.summary = true;
+    const QList<QStringList> summarized = {
+        {"[Not set]", "", "$5.55", "$0.00", "0.00%", "$0.00"},
+        {"001", "", "$0.30", "$0.03", "10.00%", "$0.30"},
+        {"002", "", "$1,234,567.90", "$1,000,000.01", "81.00%", "$0.00"},
+        {"Report Totals", "", "$1,234,573.75", "$1,000,000.04", "81.00%", "$0.30"},
+    };
+    EXPECT_EQ(ExportLines(data, d).mid(2), summarized);
+    d.summary = false;
     // Rows show their own values; a row's percentage is its own.
     for (const QStringList& l : lines) {
         if (l.value(1) == u"B1") {
