@@ -29,6 +29,14 @@ QString cellText(const QVariant& value, bool isDate)
 
 } // namespace
 
+QStringList AuditTrailModel::fieldNames()
+{
+    QStringList names;
+    for (const char* name : kFieldNames)
+        names << QString::fromLatin1(name);
+    return names;
+}
+
 AuditTrailModel::AuditTrailModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void AuditTrailModel::reload(Table& table)

@@ -34,6 +34,8 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     static constexpr int kPage = 200;
+    // The field each column shows, in column order.
+    static QStringList fieldNames();
 
 private:
     Table* m_table = nullptr;

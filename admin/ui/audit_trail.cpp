@@ -6,8 +6,11 @@
 #include "core/process_state.h"
 #include "core/services/file_dialog_service.h"
 #include "core/services/message_service.h"
+#include "core/settings/ini_file.h"
+#include "core/settings/settings.h"
 #include "core/storage/table_files.h"
 #include "ui/date_edit.h"
+#include "ui/grid_layout.h"
 #include "ui/mdi_child.h"
 #include "ui/wait_cursor.h"
 
@@ -102,9 +105,18 @@ TFrmAuditTrail::TFrmAuditTrail(Connection& connection, QWidget* parent) : QWidge
 
     m_model->reload(TblAuditTrail);
     resize(760, 420);
+    const IniFile ini(QString::fromUtf8(kQvrIniFile));
+    RestoreGridLayout(GridAuditTrail->horizontalHeader(), AuditTrailModel::fieldNames(), ini,
+                      QString::fromLatin1(gridsection::Grids));
 }
 
-TFrmAuditTrail::~TFrmAuditTrail() = default;
+TFrmAuditTrail::~TFrmAuditTrail()
+{
+    // The layout is the workstation's, kept for every data folder alike.
+    IniFile ini(QString::fromUtf8(kQvrIniFile));
+    SaveGridLayout(GridAuditTrail->horizontalHeader(), AuditTrailModel::fieldNames(), ini,
+                   QString::fromLatin1(gridsection::Grids));
+}
 
 void TFrmAuditTrail::ExportClick()
 {

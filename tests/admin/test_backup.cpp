@@ -201,6 +201,32 @@ TEST_F(BackupTest, FailedBackupKeepsTheEarlierArchiveAndSaysWhy)
     EXPECT_TRUE(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden).size() == 1);
 }
 
+// Cancel at any point of either run: the earlier archive and the data stay as they were,
+// and nothing is left beside them.
+TEST_F(BackupTest, CancelLeavesTheArchiveAndTheDataAsTheyWere)
+{
+    ASSERT_EQ(RunBackup(data.connection(), archive, QString()).outcome, BackupOutcome::Done);
+    const QByteArray before = readFile(archive);
+    for (int after : {0, 1}) {
+        SCOPED_TRACE(after);
+        int asked = 0;
+        BackupProgress progress;
+        progress.cancelled = [&] { return asked++ >= after; };
+        fillTables(data.connection(), QStringLiteral("new"), 2);
+        BackupResult r = RunBackup(data.connection(), archive, QString(), progress);
+        EXPECT_EQ(r.outcome, BackupOutcome::Cancelled) << r.message.toStdString();
+        EXPECT_EQ(readFile(archive), before);
+        EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+        const QByteArray changed = folderFingerprint(data.path());
+        asked = 0;
+        r = RunRestore(data.connection(), archive, QString(), data.path(), progress);
+        EXPECT_EQ(r.outcome, BackupOutcome::Cancelled) << r.message.toStdString();
+        EXPECT_EQ(folderFingerprint(data.path()), changed);
+        EXPECT_EQ(tablesState(data.path()), QStringLiteral("new"));
+    }
+}
+
 TEST_F(BackupTest, BackupWaitsForNoMaintenanceLock)
 {
     ASSERT_EQ(RunBackup(data.connection(), archive, QString()).outcome, BackupOutcome::Done);

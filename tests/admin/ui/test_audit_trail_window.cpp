@@ -1,7 +1,10 @@
-// The User Audit Trail Log window: purge through its dialog and deleting the current record.
+// The User Audit Trail Log window: purge through its dialog, deleting the current record, and
+// the grid's column layout.
 #include "admin/ui/audit_trail.h"
 
+#include "admin/audit_trail_log.h"
 #include "core/helpers/date_helpers.h"
+#include "core/settings/ini_file.h"
 #include "core/storage/table_files.h"
 #include "support/data_folder.h"
 #include "support/qt_print.h"
@@ -9,9 +12,12 @@
 #include "support/window_test_util.h"
 
 #include <QAction>
+#include <QFile>
+#include <QHeaderView>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace qvr;
@@ -59,6 +65,29 @@ TEST(AuditTrailWindow, PurgePriorToTodayThenDeleteTheCurrentRecord)
     messages.verify();
     EXPECT_EQ(auditCount(data), 1);
     EXPECT_EQ(window.grid()->model()->rowCount(), 1);
+}
+
+// The grid's columns keep their order and widths in the workstation's settings file.
+TEST(AuditTrailWindow, ColumnLayoutIsKeptForTheNextOpening)
+{
+    QTemporaryDir config;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    TestDataFolder data;
+    {
+        TFrmAuditTrail window(data.connection());
+        QHeaderView* header = window.grid()->horizontalHeader();
+        header->moveSection(header->visualIndex(AuditTrailModel::Description), 0);
+        header->resizeSection(AuditTrailModel::User, 137);
+    }
+    EXPECT_FALSE(IniFile(QStringLiteral("QVR.INI")).readString(QStringLiteral("Grids"), QStringLiteral("TRDESCL")).isEmpty());
+    {
+        TFrmAuditTrail window(data.connection());
+        QHeaderView* header = window.grid()->horizontalHeader();
+        EXPECT_EQ(header->logicalIndex(0), int(AuditTrailModel::Description));
+        EXPECT_EQ(header->sectionSize(AuditTrailModel::User), 137);
+    }
+    qputenv("XDG_CONFIG_HOME", before);
 }
 
 } // namespace
