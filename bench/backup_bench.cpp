@@ -1,4 +1,5 @@
-// Backup and verified restore of a large data folder, against `zip -r` of the same folder,
+// Backup and verified restore of a large data folder (its accounts with two notes each),
+// against `zip -r` of the same folder,
 // and the User Audit Trail Log's first page over millions of records.
 //
 //   build/bin/backup_bench [DATA FOLDER] [WORK FOLDER]
@@ -71,6 +72,36 @@ bool fillAuditTrail(const QString& folder, qint64 rows)
     return ok;
 }
 
+// Two notes per account, as a busy office keeps them, straight through SQLite.
+bool fillNotes(const QString& folder)
+{
+    Connection conn(folder, QStringLiteral(QVR_PROGRAM_DIR));
+    {
+        Table notes(&conn);
+        notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+        if (!OpenGroupTable(notes, GroupTable::Notes, 1))
+            return false;
+    }
+    const QString path = conn.resolveDataPath(QStringLiteral("Notes.ADT"));
+    conn.release(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    const QByteArray sql =
+        "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; ATTACH DATABASE '" +
+        QFile::encodeName(folder + QStringLiteral("Accounts.ADT")) +
+        "' AS a; BEGIN; DELETE FROM Notes; "
+        "INSERT INTO Notes (ACTGRPORD, ACTNUMBER, DATE, NOTEDESC, NOTE) SELECT ACTGRPORD, ACTNUMBER, '2026-03-01', "
+        "'Called payer', 'Spoke with the payer''s provider services line about the denial; the representative "
+        "asked for the itemised bill and the operative report, which were faxed the same day.' FROM a.Accounts; "
+        "INSERT INTO Notes (ACTGRPORD, ACTNUMBER, DATE, NOTEDESC, NOTE) SELECT ACTGRPORD, ACTNUMBER, '2026-03-15', "
+        "'Appeal sent', 'First-level appeal mailed with medical records; follow up in thirty days.' FROM a.Accounts; "
+        "COMMIT;";
+    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,7 +119,12 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("data folder: %.0f MB in %s\n", double(folderBytes(data)) / 1048576.0, qPrintable(data));
+    if (!fillNotes(data)) {
+        std::fprintf(stderr, "filling the notes failed\n");
+        return 1;
+    }
+    std::printf("data folder with two notes per account: %.0f MB in %s\n", double(folderBytes(data)) / 1048576.0,
+                qPrintable(data));
     Connection conn(data, QStringLiteral(QVR_PROGRAM_DIR));
 
     QElapsedTimer t;
