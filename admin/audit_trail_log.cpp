@@ -12,15 +12,8 @@ namespace {
 const char* const kFieldNames[AuditTrailModel::ColumnCount] = {"TRUSER", "TRDATE",     "TRACCOUNT",
                                                                "TRDESC", "TRACTGROUP", "TRDESCL"};
 
-QByteArray csvValue(const QString& value)
-{
-    QString v = value;
-    if (v.contains(u',') || v.contains(u'"') || v.contains(u'\n') || v.contains(u'\r')) {
-        v.replace(u'"', QStringLiteral("\"\""));
-        v = u'"' + v + u'"';
-    }
-    return v.toUtf8();
-}
+// Fixed-width columns: the field sizes, a date's display width, and 255 for the long text.
+constexpr int kFixedWidths[AuditTrailModel::ColumnCount] = {3, 10, 80, 50, 80, 255};
 
 QString cellText(const QVariant& value, bool isDate)
 {
@@ -167,21 +160,28 @@ AuditPurgeResult PurgeAuditTrail(Table& auditTrail, std::optional<QDate> before,
     return result;
 }
 
-bool ExportAuditTrail(Table& auditTrail, const QString& fileName, QString* errorText)
+bool ExportAuditTrail(Table& auditTrail, const QString& fileName, QString* errorText, GridExportType type)
 {
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
+    const auto cannotWrite = [&] {
         *errorText = QStringLiteral("The file %1 cannot be written.").arg(QDir::toNativeSeparators(fileName));
         return false;
-    }
+    };
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return cannotWrite();
+    AuditTrailModel titles;
+    QList<GridExportColumn> columns;
     int fields[AuditTrailModel::ColumnCount];
-    QByteArray line = "User,Date,Account No.,Type,Account Group,Description\r\n";
-    for (int c = 0; c < AuditTrailModel::ColumnCount; ++c)
+    for (int c = 0; c < AuditTrailModel::ColumnCount; ++c) {
+        columns.append({titles.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), kFixedWidths[c]});
         fields[c] = auditTrail.fieldIndex(kFieldNames[c]);
-    out.write(line);
+    }
+    GridExportWriter writer(&out, type, columns);
+    writer.begin();
     std::vector<Table::Row> page;
     const Table::Row* last = nullptr;
     std::vector<Table::Row> held;
+    QStringList cells;
     for (;;) {
         page.clear();
         if (!auditTrail.readRows(last, false, 0, 1000, &page)) {
@@ -189,24 +189,18 @@ bool ExportAuditTrail(Table& auditTrail, const QString& fileName, QString* error
             return false;
         }
         for (const Table::Row& r : page) {
-            line.clear();
-            for (int c = 0; c < AuditTrailModel::ColumnCount; ++c) {
-                if (c > 0)
-                    line += ',';
-                line += csvValue(cellText(r.values.value(fields[c]), c == AuditTrailModel::Date));
-            }
-            line += "\r\n";
-            out.write(line);
+            cells.clear();
+            for (int c = 0; c < AuditTrailModel::ColumnCount; ++c)
+                cells << cellText(r.values.value(fields[c]), c == AuditTrailModel::Date);
+            writer.row(cells);
         }
         if (page.size() < 1000)
             break;
         held.swap(page);
         last = &held.back();
     }
-    if (!out.commit()) {
-        *errorText = QStringLiteral("The file %1 cannot be written.").arg(QDir::toNativeSeparators(fileName));
-        return false;
-    }
+    if (!writer.end() || !out.commit())
+        return cannotWrite();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/helpers/grid_export.h"
 #include "core/storage/table.h"
 
 #include <QAbstractTableModel>
@@ -57,8 +58,10 @@ struct AuditPurgeResult {
 AuditPurgeResult PurgeAuditTrail(Table& auditTrail, std::optional<QDate> before,
                                  const std::function<bool(qint64 deleted)>& progress = {});
 
-// Writes the records of `auditTrail` (in its index order) to a comma-delimited text file
-// with a header line. False with a reason when the file cannot be written.
-bool ExportAuditTrail(Table& auditTrail, const QString& fileName, QString* errorText);
+// Writes the records of `auditTrail` (in its index order) with a line of titles, as the
+// chosen kind of file; the file appears whole or not at all. False with a reason when it
+// cannot be written.
+bool ExportAuditTrail(Table& auditTrail, const QString& fileName, QString* errorText,
+                      GridExportType type = GridExportType::Csv);
 
 } // namespace qvr

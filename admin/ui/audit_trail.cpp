@@ -4,12 +4,14 @@
 #include "core/helpers/date_helpers.h"
 #include "core/helpers/file_helpers.h"
 #include "core/process_state.h"
+#include "core/services/desktop_service.h"
 #include "core/services/file_dialog_service.h"
 #include "core/services/message_service.h"
 #include "core/settings/ini_file.h"
 #include "core/settings/settings.h"
 #include "core/storage/table_files.h"
 #include "ui/date_edit.h"
+#include "ui/export_grid.h"
 #include "ui/grid_layout.h"
 #include "ui/mdi_child.h"
 #include "ui/wait_cursor.h"
@@ -17,11 +19,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QDir>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QRadioButton>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace qvr;
@@ -120,14 +124,20 @@ TFrmAuditTrail::~TFrmAuditTrail()
 
 void TFrmAuditTrail::ExportClick()
 {
-    const QString file = fileDialogService().saveFile(QStringLiteral("Export Audit Trail"), QString(),
-                                                      QStringLiteral("Comma-delimited text (*.csv);;All Files (*.*)"));
-    if (file.isEmpty())
+    TFrmExportGrid dialog(TblAuditTrail.connection()->resolveDataPath(QStringLiteral("ImportExport")), this);
+    if (dialog.exec() != QDialog::Accepted)
         return;
+    const QString file = QDir::fromNativeSeparators(dialog.fileName());
     QString why;
-    WaitCursor wait;
-    if (!ExportAuditTrail(TblAuditTrail, file, &why))
-        warn(why);
+    {
+        WaitCursor wait;
+        if (!ExportAuditTrail(TblAuditTrail, file, &why, dialog.type())) {
+            warn(why);
+            return;
+        }
+    }
+    if (dialog.openAfterExport() && !desktopService().openUrl(QUrl::fromLocalFile(file)))
+        warn(QStringLiteral("No program is set up on this computer to open %1.").arg(QDir::toNativeSeparators(file)));
 }
 
 void TFrmAuditTrail::DeleteRecordsClick()

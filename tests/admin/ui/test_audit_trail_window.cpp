@@ -1,4 +1,4 @@
-// The User Audit Trail Log window: purge through its dialog, deleting the current record, and
+// The User Audit Trail Log window: purge through its dialog, deleting the current record, export, and
 // the grid's column layout.
 #include "admin/ui/audit_trail.h"
 
@@ -6,8 +6,11 @@
 #include "core/helpers/date_helpers.h"
 #include "core/settings/ini_file.h"
 #include "core/storage/table_files.h"
+#include "ui/export_grid.h"
 #include "support/data_folder.h"
 #include "support/qt_print.h"
+#include "support/recording_desktop.h"
+#include "support/scripted_dialogs.h"
 #include "support/scripted_messages.h"
 #include "support/window_test_util.h"
 
@@ -65,6 +68,31 @@ TEST(AuditTrailWindow, PurgePriorToTodayThenDeleteTheCurrentRecord)
     messages.verify();
     EXPECT_EQ(auditCount(data), 1);
     EXPECT_EQ(window.grid()->model()->rowCount(), 1);
+
+    // Export asks for the kind of file and its name, refuses no name, writes the file and
+    // hands it to the desktop.
+    ScriptedDialogs dialogs;
+    RecordingDesktop desktop;
+    const QString target = data.file(QStringLiteral("audit.slk"));
+    dialogs.expect(ScriptedDialogs::SaveFile, QStringLiteral("Select Export File Name"), target);
+    onModal(QStringLiteral("FrmExportGrid"), [&messages](QWidget* w) {
+        auto* dialog = static_cast<TFrmExportGrid*>(w);
+        dialog->findChild<QRadioButton*>(QStringLiteral("RdType3"))->setChecked(true);
+        messages.expect(MsgKind::Warning, QStringLiteral("Please select a file name to export to."));
+        dialog->findChild<QAbstractButton*>(QStringLiteral("BtnOK"))->click();
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->browse();
+        dialog->findChild<QAbstractButton*>(QStringLiteral("BtnOK"))->click();
+    });
+    window.contextMenu()->findChild<QAction*>(QStringLiteral("MnuExportAuditTrail"))->trigger();
+    messages.verify();
+    dialogs.verify();
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray sylk = written.readAll();
+    EXPECT_TRUE(sylk.startsWith("ID;")) << sylk.constData();
+    EXPECT_TRUE(sylk.contains("C;Y2;X1;K\"001\"")) << sylk.constData();
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(target)});
 }
 
 // The grid's columns keep their order and widths in the workstation's settings file.
