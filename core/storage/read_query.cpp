@@ -92,6 +92,13 @@ int ReadQuery::addColumn(const QString& field)
     return int(m_columns.size()) - 1;
 }
 
+int ReadQuery::addRowIdColumn()
+{
+    static constexpr FieldDef kRowId{"_ROWID", FieldType::Integer};
+    m_columns.push_back({0, &kRowId, "b._ROWID"});
+    return int(m_columns.size()) - 1;
+}
+
 bool ReadQuery::open()
 {
     if (m_db)

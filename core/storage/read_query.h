@@ -43,6 +43,8 @@ public:
     QString join(const Table& table, const QList<std::pair<QString, QString>>& on);
     // A column of the result; its index for value(), or -1 when the field is unknown.
     int addColumn(const QString& field);
+    // The base table's row id as a column (a whole number).
+    int addRowIdColumn();
     void setFilter(const Filter& filter) { m_filter = filter; }
     // Ascending on each field, then on the base table's row id.
     void setOrder(const QStringList& fields) { m_order = fields; }
