@@ -1,7 +1,6 @@
 #include "imports/data_export.h"
 
 #include "accounts/account_lookups.h"
-#include "core/helpers/date_helpers.h"
 #include "core/settings/ini_file.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/money.h"
@@ -152,8 +151,10 @@ QString valueText(const QVariant& v, FieldType type)
         return type == FieldType::Logical ? QStringLiteral("False") : QString();
     switch (type) {
     case FieldType::Date: {
+        // Four-digit years, month first: what the import (and other systems) read back
+        // without guessing the century.
         const QDate d = v.toDate();
-        return d.isValid() ? DisplayDate(d) : QString();
+        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
     }
     case FieldType::Logical:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");

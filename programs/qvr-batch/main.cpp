@@ -10,6 +10,7 @@
 #include "core/storage/connection.h"
 #include "core/storage/table_files.h"
 #include "imports/config_set.h"
+#include "imports/data_export.h"
 #include "imports/text_import.h"
 #include "imports/x12_835.h"
 #include "imports/x12_835_import.h"
@@ -448,6 +449,71 @@ int ReportCommand(const QStringList& args)
     return 0;
 }
 
+int ExportCommand(const QStringList& args)
+{
+    std::unique_ptr<QCommandLineParser> parser(newParser(QStringLiteral("export")));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Data folder."), QStringLiteral("folder"));
+    const QCommandLineOption group(QStringLiteral("group"), QStringLiteral("Account group."), QStringLiteral("name"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("File to write."), QStringLiteral("file"));
+    const QCommandLineOption notes(QStringLiteral("notes"), QStringLiteral("Export the notes."));
+    const QCommandLineOption accounts(QStringLiteral("accounts"), QStringLiteral("Export the accounts."));
+    const QCommandLineOption fresh(QStringLiteral("new"), QStringLiteral("Only records not exported before."));
+    const QCommandLineOption again(QStringLiteral("exported"), QStringLiteral("Only records exported before."));
+    const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("Every record."));
+    const QCommandLineOption fixedFormat(QStringLiteral("fixed"), QStringLiteral("Fixed-width columns."));
+    const QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("Comma-delimited columns."));
+    parser->addOptions({data, group, to, notes, accounts, fresh, again, all, fixedFormat, csv});
+    const QString usage = QStringLiteral("usage: qvr-batch export --data FOLDER --group NAME [--to FILE] "
+                                         "[--accounts|--notes] [--all|--new|--exported] [--csv|--fixed]");
+    if (!parser->parse(QStringList{QStringLiteral("export")} + args))
+        return fail(parser->errorText() + QStringLiteral(" (see qvr-batch --help)"), kExitUsage);
+    const auto count = [&](std::initializer_list<const QCommandLineOption*> options) {
+        int n = 0;
+        for (const QCommandLineOption* o : options)
+            n += parser->isSet(*o) ? 1 : 0;
+        return n;
+    };
+    if (!parser->isSet(data) || !parser->isSet(group) || !parser->positionalArguments().isEmpty() ||
+        count({&notes, &accounts}) > 1 || count({&fresh, &again, &all}) > 1 || count({&fixedFormat, &csv}) > 1)
+        return fail(usage, kExitUsage);
+    const QString folder = parser->value(data);
+    if (!QFileInfo(folder).isDir() || !QFileInfo::exists(Connection::resolveCaseless(QDir(folder).absolutePath() + u'/',
+                                                                                     QStringLiteral("Accounts.ADT"))))
+        return fail(QStringLiteral("There is no data folder at %1.").arg(QDir::toNativeSeparators(folder)));
+    UnattendedMessages messages;
+    Connection connection;
+    QString errorText;
+    if (!OpenDataFolder(folder, &connection, &errorText) || !SignInBatchUser(connection, &errorText))
+        return fail(errorText);
+    double groupNo = 0;
+    if (!FindGroup(connection, parser->value(group).trimmed(), &groupNo, &errorText))
+        return fail(errorText);
+
+    // The fields are the Export Wizard's last choices; the options override the rest.
+    ExportSettings settings = ReadExportSettings(connection);
+    if (parser->isSet(to))
+        settings.outputFile = QDir(parser->value(to)).absolutePath();
+    if (count({&notes, &accounts}) > 0)
+        settings.database = parser->isSet(notes) ? ExportSettings::Notes : ExportSettings::Accounts;
+    if (count({&fresh, &again, &all}) > 0)
+        settings.records = parser->isSet(fresh)   ? ExportSettings::NotExported
+                           : parser->isSet(again) ? ExportSettings::MarkedExported
+                                                  : ExportSettings::AllRecords;
+    if (count({&fixedFormat, &csv}) > 0)
+        settings.type = parser->isSet(fixedFormat) ? ExportSettings::FixedFormat : ExportSettings::CommaDelimited;
+    const ExportResult r = RunExport(connection, groupNo, settings);
+    if (!r.completed)
+        return fail(oneLine(r.error));
+    out() << QStringLiteral("%1 %2 written to %3.")
+                 .arg(r.records)
+                 .arg(settings.database == ExportSettings::Notes ? QStringLiteral("notes") : QStringLiteral("accounts"),
+                      QDir::toNativeSeparators(r.file))
+          << Qt::endl;
+    if (r.unmarked > 0)
+        err() << QStringLiteral("%1 of them could not be marked as exported.").arg(r.unmarked) << Qt::endl;
+    return 0;
+}
+
 // The archive password of unattended runs: the environment's QVR_BACKUP_PASSWORD, else the
 // first line of the file named in [Batch] BackupPasswordFile; empty for an open archive.
 bool BackupPassword(const QString& dataFolder, QString* password, QString* errorText)
@@ -545,6 +611,13 @@ const QList<Command>& Commands()
          "only when the report is complete. Exits with 1 when the folder or the report is not found or the report "
          "cannot be written.",
          ReportCommand},
+        {"export", "--data FOLDER --group NAME [--to FILE] [--accounts|--notes] [--all|--new|--exported] [--csv|--fixed]",
+         "Exports the accounts (or the notes) of the account group NAME as the Export Wizard does, with the fields "
+         "last chosen there, to FILE or to the wizard's last output file: all records, only those not exported "
+         "before (--new, for nightly runs) or only those exported before. The file is written whole under another "
+         "name and put in place before any record is marked as exported; a failed write marks nothing. Example: "
+         "qvr-batch export --data /srv/qvr --group Working --new --to /srv/out/accounts.csv",
+         ExportCommand},
         {"backup", "--data FOLDER --to FILE",
          "Writes a backup of every table of FOLDER to the ZIP file FILE, as Backup/Restore does: a consistent copy "
          "taken under the maintenance lock, compressed, protected with AES-256 when a password is set, read back "

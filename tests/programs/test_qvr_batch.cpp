@@ -472,3 +472,49 @@ TEST_F(QvrBatchTest, BackupAndRestoreForNightlyJobs)
     EXPECT_TRUE(help.out.contains(u"backup --data FOLDER --to FILE")) << help.out.toStdString();
     EXPECT_TRUE(help.out.contains(u"restore --data FOLDER --from FILE")) << help.out.toStdString();
 }
+
+// A nightly export: the accounts not exported before, with the fields last chosen in the
+// wizard; the file imports back through a configuration set into the same accounts, and the
+// next night's file holds the header line alone.
+TEST_F(QvrBatchTest, ExportTakesTheNewAccountsAndImportsBack)
+{
+    const QString set = writeSet(QStringLiteral("acct.set"), 1, kFields);
+    ASSERT_EQ(RunBatch({QStringLiteral("import-text"), QStringLiteral("--data"), folder, QStringLiteral("--set"), set,
+                        write(QStringLiteral("accounts.csv"), kFile)})
+                  .exitCode,
+              0);
+    QByteArray choices = "[Account]\r\n";
+    for (int i = 0; i < 77; ++i)
+        choices += QByteArray::number(i) + (i == 0 || i == 1 || i == 6 || i == 8 ? "=1\r\n" : "=0\r\n");
+    QDir().mkpath(folder + QStringLiteral("/ImportExport"));
+    QFile cfg(folder + QStringLiteral("/ImportExport/QVRExport.CFG"));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write(choices);
+    cfg.close();
+
+    const QString out = data.file(QStringLiteral("nightly.csv"));
+    const QStringList args = {QStringLiteral("export"), QStringLiteral("--data"), folder,  QStringLiteral("--group"),
+                              QStringLiteral("Working"), QStringLiteral("--new"),  QStringLiteral("--to"), out};
+    BatchRun r = RunBatch(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("4 accounts written to %1.\n").arg(QDir::toNativeSeparators(out)));
+
+    const QString other = data.file(QStringLiteral("other/Data"));
+    const QString back = writeSet(QStringLiteral("back.set"), 1,
+                                  {QStringLiteral("Account Number"), QStringLiteral("Patient Name"),
+                                   QStringLiteral("Total Charges"), QStringLiteral("Discharge Date")});
+    r = RunBatch({QStringLiteral("import-text"), QStringLiteral("--data"), other, QStringLiteral("--set"), back, out});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString same = QStringLiteral("SELECT group_concat(ACTNUMBER || '|' || PATNAME || '|' || TOTALCHGS || '|' || "
+                                        "DISCGDATE, ';') FROM (SELECT * FROM Accounts WHERE ACTNUMBER LIKE 'B%' "
+                                        "ORDER BY ACTNUMBER)");
+    EXPECT_EQ(sqlValue(other + QStringLiteral("/Accounts.ADT"), same).toString(),
+              sql("Accounts.ADT", same).toString());
+    EXPECT_FALSE(sql("Accounts.ADT", same).toString().isEmpty());
+
+    r = RunBatch(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile second(out);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), QByteArray("\"ACTNUMBER\",\"PATNAME\",\"TOTALCHGS\",\"DISCGDATE\"\r\n"));
+}
