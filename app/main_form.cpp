@@ -33,6 +33,7 @@
 #include "admin/ui/staff_notes.h"
 #include "admin/ui/users.h"
 #include "imports/ui/import_log.h"
+#include "imports/ui/export_wizard.h"
 #include "imports/ui/import_wizard.h"
 #include "imports/ui/maintain_cas02.h"
 #include "reports/ui/report_center.h"
@@ -327,7 +328,7 @@ void TMainFormQVR::createActions()
             [this] { MaintainGroupsClick(); });
     command("MnuBackup", QStringLiteral("Backup/Restore..."), QStringLiteral("16"), [this] { BackupClick(true); });
     command("MnuImport", QStringLiteral("Import Data..."), QStringLiteral("3"), [this] { ImportClick(); });
-    command("MnuExport", QStringLiteral("Export Data..."), QStringLiteral("4"), [] {}, later);
+    command("MnuExport", QStringLiteral("Export Data..."), QStringLiteral("4"), [this] { ExportClick(); });
     command("MnuImportLogs", QStringLiteral("View Import Logs..."), QString(), [this] { ImportLogsClick(); });
     command("MnuRepair", QStringLiteral("Repair Database Files..."), QStringLiteral("5"), [this] { RepairClick(); });
     command("MnuMaintainUsers", QStringLiteral("Maintain Users..."), QString(), [this] { MaintainUsersClick(); });
@@ -900,6 +901,12 @@ void TMainFormQVR::ImportClick()
             center && center->groupNo() == wizard.targetGroupNo())
             center->FormActivate();
     }
+}
+
+void TMainFormQVR::ExportClick()
+{
+    TFrmExport wizard(DM1()->AdsConnection1, this);
+    wizard.exec();
 }
 
 void TMainFormQVR::BackupClick(bool reopen)

@@ -100,6 +100,7 @@ public Q_SLOTS:
     void ConfigurationClick();
     // The Import Wizard (its menu-security check is the command's).
     void ImportClick();
+    void ExportClick();
     void ImportLogsClick();
     void ReportCenterClick();
     void ReasonCodesClick();
