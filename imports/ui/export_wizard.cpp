@@ -146,6 +146,7 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
     LBAccounts = tickList(AccountExportChoices(), "LBAccounts", fieldsPage);
     LBNotes = tickList(NoteExportChoices(), "LBNotes", fieldsPage);
     auto* fieldsLabel = new QLabel(QStringLiteral("&Fields to Export:"), fieldsPage);
+    fieldsLabel->setBuddy(LBAccounts);
     auto* none = new QPushButton(QStringLiteral("&Select None"), fieldsPage);
     none->setObjectName(QStringLiteral("BtnSelectNone"));
     auto* all = new QPushButton(QStringLiteral("Select &All"), fieldsPage);
@@ -265,7 +266,10 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
     connect(BtnBack, &QPushButton::clicked, this, &TFrmExport::BtnBackClick);
     connect(BtnNext, &QPushButton::clicked, this, &TFrmExport::BtnNextClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmExport::reject);
-    connect(RdBtnNotes, &QRadioButton::toggled, this, [this] { showPage(); });
+    connect(RdBtnNotes, &QRadioButton::toggled, this, [this, fieldsLabel] {
+        fieldsLabel->setBuddy(RdBtnNotes->isChecked() ? LBNotes : LBAccounts);
+        showPage();
+    });
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
