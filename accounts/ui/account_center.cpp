@@ -507,11 +507,19 @@ QWidget* TFrmPatientCenter::buildNotesAndLetters()
     GridLetters->setObjectName(QStringLiteral("GridLetters"));
     GridLetters->setModel(m_lettersModel);
     setUpGrid(GridLetters);
-    // Widths in characters of the grid's font, with room for the cell margins.
+    // Widths in characters of the grid's font, widened where a date or a column's title
+    // would not fit, so that neither is cut.
     const int chars[] = {10, 20, 21, 10, 10};
-    const int charWidth = GridLetters->fontMetrics().averageCharWidth();
-    for (int c = 0; c < 5; ++c)
-        GridLetters->setColumnWidth(c, chars[c] * charWidth + 8);
+    const QFontMetrics cells = GridLetters->fontMetrics();
+    const QFontMetrics titles = GridLetters->horizontalHeader()->fontMetrics();
+    const int dateWidth = cells.horizontalAdvance(DisplayDate(QDate(2026, 12, 31)));
+    for (int c = 0; c < 5; ++c) {
+        int width = chars[c] * cells.averageCharWidth();
+        if (kLetterColumns[c].kind == DetailListModel::Kind::Date)
+            width = std::max(width, dateWidth);
+        width = std::max(width, titles.horizontalAdvance(kLetterColumns[c].header) + 8);
+        GridLetters->setColumnWidth(c, width + 12);
+    }
     BtnNewLetter = button("BtnNewLetter", QStringLiteral("New..."));
     BtnEditLetter = button("BtnEditLetter", QStringLiteral("Edit..."));
     BtnDeleteLetter = button("BtnDeleteLetter", QStringLiteral("Delete"));
