@@ -173,6 +173,22 @@ TEST_F(AccountLetters, TheAttentionBlockGivesTheLabel)
         EXPECT_EQ(label.address, c.address);
     }
 
+    // Every shipped letter addresses the payer so that its label comes out whole.
+    Table library(&folder.connection());
+    ASSERT_TRUE(OpenMasterLetters(library));
+    int shipped = 0;
+    for (bool ok = library.first(); ok && !library.eof(); ok = library.next(), ++shipped) {
+        SCOPED_TRACE(library["LETTERNAME"].asString().toStdString());
+        QTextDocument letter;
+        ASSERT_TRUE(readRtf(library["LETTER"].asString().toUtf8(), letter).ok);
+        LetterLabel label;
+        ASSERT_TRUE(ExtractLetterLabel(letter.toPlainText(), &label));
+        EXPECT_EQ(label.contact, u"Appeals and Reconsiderations"_qs);
+        EXPECT_EQ(label.name, u"[~Insurance Policy #1 Carrier~]"_qs);
+        EXPECT_TRUE(label.address.startsWith(u"[~Insurance Policy #1 Address~]"_qs)) << label.address.toStdString();
+    }
+    EXPECT_GT(shipped, 0);
+
     Table labels(&folder.connection());
     ASSERT_TRUE(OpenLabels(labels));
     LetterLabel label;
