@@ -269,8 +269,10 @@ QByteArray letterRtf(const SourceDoc& doc)
     QByteArray out = kRtfStart;
     out += rtfLine(QStringLiteral("[~Current Date~]"));
     out += rtfLine(QString());
-    out += rtfLine(QStringLiteral("[~Insurance Policy #1 Carrier~]"));
+    // The attention line heads the addressee block: the label queued when a letter is
+    // printed takes the payer's name and address from the lines that follow it.
     out += rtfLine(QStringLiteral("Attn: Appeals and Reconsiderations"));
+    out += rtfLine(QStringLiteral("[~Insurance Policy #1 Carrier~]"));
     out += rtfLine(QStringLiteral("[~Insurance Policy #1 Address~]"));
     out += rtfLine(QString());
     out += "\\pard\\ql\\sa120\\plain\\f0\\fs22\\b Re:\\tab " + rtfText(doc.header.value(QStringLiteral("Subject"))) +

@@ -8,7 +8,9 @@
 #include "accounts/ui/account_filter_dialog.h"
 #include "accounts/ui/claim_details.h"
 #include "accounts/ui/detail_list_model.h"
+#include "accounts/ui/letter_commands.h"
 
+#include "admin/menu_access.h"
 #include "admin/session_user.h"
 #include "core/helpers/date_helpers.h"
 #include "core/process_signals.h"
@@ -259,6 +261,11 @@ void TFrmPatientCenter::buildMenus()
     connect(MnuEditAccountNotes, &QAction::triggered, this, [this] { EditAccount(EditAccountPage::Notes); });
     for (QAction* add : {MnuNewAccount, TbNewAccount})
         connect(add, &QAction::triggered, this, &TFrmPatientCenter::NewAccount);
+    for (QAction* add : {MnuNewLetter, TbNewLetter})
+        connect(add, &QAction::triggered, this, &TFrmPatientCenter::BtnNewLetterClick);
+    connect(MnuEditLetter, &QAction::triggered, this, &TFrmPatientCenter::GridLettersDblClick);
+    connect(MnuPrintLetter, &QAction::triggered, this, &TFrmPatientCenter::BtnPrintLetterClick);
+    connect(MnuDeleteLetter, &QAction::triggered, this, &TFrmPatientCenter::BtnDeleteLetterClick);
     connect(TbNewNote, &QAction::triggered, this, &TFrmPatientCenter::NewNote);
 }
 
@@ -360,12 +367,16 @@ void TFrmPatientCenter::buildWindow()
     connect(GridPatients, &QAbstractItemView::doubleClicked, this,
             [this] { EditAccount(EditAccountPage::AccountInformation); });
     connect(GridNotes, &QAbstractItemView::doubleClicked, this, [this] { EditAccount(EditAccountPage::Notes); });
+    connect(BtnNewLetter, &QPushButton::clicked, this, &TFrmPatientCenter::BtnNewLetterClick);
+    connect(BtnEditLetter, &QPushButton::clicked, this, &TFrmPatientCenter::GridLettersDblClick);
+    connect(BtnPrintLetter, &QPushButton::clicked, this, &TFrmPatientCenter::BtnPrintLetterClick);
+    connect(BtnDeleteLetter, &QPushButton::clicked, this, &TFrmPatientCenter::BtnDeleteLetterClick);
+    connect(GridLetters, &QAbstractItemView::doubleClicked, this, &TFrmPatientCenter::GridLettersDblClick);
+    connect(GridLetters->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { GridLettersRowChanged(current.row()); });
 
-    // Their windows come with later work.
-    for (QWidget* w : std::initializer_list<QWidget*>{BtnNewLetter, BtnEditLetter, BtnDeleteLetter, BtnPrintLetter})
-        w->setEnabled(false);
-    for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, MnuAddLabel, TbNewLetter})
-        a->setEnabled(false);
+    // Its window comes with later work.
+    MnuAddLabel->setEnabled(false);
     updateCommands();
 }
 
@@ -496,9 +507,19 @@ QWidget* TFrmPatientCenter::buildNotesAndLetters()
     GridLetters->setObjectName(QStringLiteral("GridLetters"));
     GridLetters->setModel(m_lettersModel);
     setUpGrid(GridLetters);
-    const int widths[] = {85, 110, 150, 85, 85};
-    for (int c = 0; c < 5; ++c)
-        GridLetters->setColumnWidth(c, widths[c]);
+    // Widths in characters of the grid's font, widened where a date or a column's title
+    // would not fit, so that neither is cut.
+    const int chars[] = {10, 20, 21, 10, 10};
+    const QFontMetrics cells = GridLetters->fontMetrics();
+    const QFontMetrics titles = GridLetters->horizontalHeader()->fontMetrics();
+    const int dateWidth = cells.horizontalAdvance(DisplayDate(QDate(2026, 12, 31)));
+    for (int c = 0; c < 5; ++c) {
+        int width = chars[c] * cells.averageCharWidth();
+        if (kLetterColumns[c].kind == DetailListModel::Kind::Date)
+            width = std::max(width, dateWidth);
+        width = std::max(width, titles.horizontalAdvance(kLetterColumns[c].header) + 8);
+        GridLetters->setColumnWidth(c, width + 12);
+    }
     BtnNewLetter = button("BtnNewLetter", QStringLiteral("New..."));
     BtnEditLetter = button("BtnEditLetter", QStringLiteral("Edit..."));
     BtnDeleteLetter = button("BtnDeleteLetter", QStringLiteral("Delete"));
@@ -538,10 +559,7 @@ void TFrmPatientCenter::setMoveAccountHandler(AccountCommand handler)
 QStringList TFrmPatientCenter::unavailableCommands() const
 {
     QStringList names;
-    for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, MnuAddLabel, TbNewLetter})
-        names << a->objectName();
-    for (QWidget* w : std::initializer_list<QWidget*>{BtnNewLetter, BtnEditLetter, BtnDeleteLetter, BtnPrintLetter})
-        names << w->objectName();
+    names << MnuAddLabel->objectName();
     return names;
 }
 
@@ -559,6 +577,99 @@ void TFrmPatientCenter::updateCommands()
     const bool open = m_account.isOpen() && !m_groupName.isEmpty();
     MnuNewAccount->setEnabled(open);
     TbNewAccount->setEnabled(open);
+    const bool editor = hasAccountLetterCommands();
+    const bool letter = onAccountLetter();
+    for (QObject* c : std::initializer_list<QObject*>{MnuNewLetter, TbNewLetter, BtnNewLetter})
+        c->setProperty("enabled", hasAccount && editor);
+    for (QObject* c : std::initializer_list<QObject*>{MnuEditLetter, BtnEditLetter, MnuPrintLetter, BtnPrintLetter})
+        c->setProperty("enabled", letter && editor);
+    MnuDeleteLetter->setEnabled(letter);
+    BtnDeleteLetter->setEnabled(letter);
+}
+
+bool TFrmPatientCenter::onAccountLetter()
+{
+    return !m_failed && m_account.isOpen() && !m_account.isEmpty() && m_letters.isOpen() && !m_letters.isEmpty() &&
+           m_letters["ACTNUMBER"].asString() == m_account["ACTNUMBER"].asString();
+}
+
+void TFrmPatientCenter::showLetters(qint64 rowId)
+{
+    m_lettersModel->reload(m_letters);
+    if (rowId == 0 || !m_letters.locateRowId(rowId))
+        m_letters.first();
+    const qint64 current = m_letters.isEmpty() ? 0 : m_letters.rowId();
+    int row = -1;
+    for (int i = 0; current != 0 && row < 0; ++i) {
+        if (i >= m_lettersModel->rowCount()) {
+            if (!m_lettersModel->canFetchMore({}))
+                break;
+            m_lettersModel->fetchMore({});
+        }
+        if (i < m_lettersModel->rowCount() && m_lettersModel->rowIdAt(i) == current)
+            row = i;
+    }
+    const QSignalBlocker block(GridLetters->selectionModel());
+    if (row >= 0) {
+        const QModelIndex at = m_lettersModel->index(row, 0);
+        GridLetters->selectionModel()->setCurrentIndex(at,
+                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        GridLetters->scrollTo(at);
+    } else {
+        GridLetters->selectionModel()->clear();
+    }
+    // The blocked selection model told the view nothing: it paints the new selection now.
+    GridLetters->viewport()->update();
+}
+
+void TFrmPatientCenter::GridLettersRowChanged(int row)
+{
+    const qint64 rowId = row < 0 ? 0 : m_lettersModel->rowIdAt(row);
+    if (rowId != 0 && rowId != m_letters.rowId() && !m_letters.locateRowId(rowId))
+        showLetters(); // deleted at another workstation
+    updateCommands();
+}
+
+void TFrmPatientCenter::BtnNewLetterClick()
+{
+    if (m_failed || m_account.isEmpty() || !hasAccountLetterCommands())
+        return;
+    accountLetterCommands().newLetter(*this);
+    showLetters(m_letters.isEmpty() ? 0 : m_letters.rowId());
+    updateCommands();
+}
+
+void TFrmPatientCenter::GridLettersDblClick()
+{
+    if (!onAccountLetter() || !hasAccountLetterCommands())
+        return;
+    const qint64 rowId = m_letters.rowId();
+    accountLetterCommands().openLetter(*this, false);
+    showLetters(rowId);
+    updateCommands();
+}
+
+void TFrmPatientCenter::BtnPrintLetterClick()
+{
+    if (!onAccountLetter() || !hasAccountLetterCommands())
+        return;
+    const qint64 rowId = m_letters.rowId();
+    accountLetterCommands().openLetter(*this, true);
+    showLetters(rowId);
+    updateCommands();
+}
+
+void TFrmPatientCenter::BtnDeleteLetterClick()
+{
+    if (!HasMenuAccess(QStringLiteral("11")) || !onAccountLetter())
+        return;
+    if (confirm(QStringLiteral("Delete Letter titled, ") + m_letters["DESC"].asString() + u'?',
+                MsgButtons::YesNoCancel) != MsgAnswer::Yes)
+        return;
+    if (!m_letters.deleteRecord())
+        error(QStringLiteral("The letter could not be deleted: %1").arg(m_letters.lastError()));
+    showLetters();
+    updateCommands();
 }
 
 void TFrmPatientCenter::EditAccount(EditAccountPage page)
@@ -762,7 +873,7 @@ void TFrmPatientCenter::TblAccountAfterScroll()
     showSummary();
     showCustomFields();
     m_notesModel->reload(m_notes);
-    m_lettersModel->reload(m_letters);
+    showLetters();
     updateCommands();
 }
 

@@ -71,6 +71,9 @@ public:
     qvr::Table& TblNotes() { return m_notes; }
     qvr::Table& TblFields() { return m_fields; }
     qvr::Table& TblLinks() { return m_links; }
+    qvr::Connection& connection() const { return m_connection; }
+    // The letters table stands on a letter of the current account.
+    bool onAccountLetter();
     const qvr::AccountLookups& lookups() const { return m_lookups; }
     qvr::AccountGridModel* accountModel() const { return m_model; }
     QTableView* accountGrid() const { return GridPatients; }
@@ -94,6 +97,12 @@ public Q_SLOTS:
     void ClaimDetail();
     void NewAccount();
     void NewNote();
+    // The letters pane: New makes a letter and opens it, Edit (a double-click too) opens
+    // the current letter, Print prints it, Delete deletes it after asking.
+    void BtnNewLetterClick();
+    void GridLettersDblClick();
+    void BtnPrintLetterClick();
+    void BtnDeleteLetterClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,6 +126,10 @@ private:
     void loadCustomFieldLabels();
     void showCustomFields();
     void updateCommands();
+    // Reads the current account's letters again and shows the letter `rowId` (the first
+    // when it is gone or 0) as the current one.
+    void showLetters(qint64 rowId = 0);
+    void GridLettersRowChanged(int row);
     bool typeAhead(int key, bool keypad);
     void saveState();
     void closeWindow();

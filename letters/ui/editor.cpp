@@ -3,11 +3,13 @@
 #include "letters/letter_editing.h"
 #include "letters/merge_keywords.h"
 #include "letters/spell_checker.h"
+#include "letters/ui/account_letter_editor.h"
 #include "letters/ui/add_keyword.h"
 #include "letters/ui/auto_correct.h"
 #include "letters/ui/spell_dialog.h"
 #include "letters/ui/spell_highlighter.h"
 
+#include "accounts/ui/letter_commands.h"
 #include "admin/session_user.h"
 #include "core/helpers/date_helpers.h"
 #include "core/process_state.h"
@@ -1062,4 +1064,8 @@ void InstallLetterEditor()
         editor.setStatusText(request.statusText);
         return editor.exec();
     });
+    setAccountLetterCommands({[](TFrmPatientCenter& center) { MakeAccountLetter(center); },
+                              [](TFrmPatientCenter& center, bool print) {
+                                  OpenAccountLetter(center, print ? LetterOpening::Print : LetterOpening::Edit);
+                              }});
 }

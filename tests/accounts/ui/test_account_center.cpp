@@ -7,6 +7,7 @@
 
 #include "accounts/account_model.h"
 #include "accounts/ui/account_center.h"
+#include "accounts/ui/detail_list_model.h"
 #include "core/settings/settings.h"
 #include "support/qt_print.h"
 #include "support/scripted_messages.h"
@@ -613,4 +614,45 @@ TEST_F(CenterFixture, SummaryStaysReadableAtTheSmallestSize)
     }
     EXPECT_EQ(label("DBUserField1"), QStringLiteral("Representative: Margaret Fitzgerald-Oyelaran"))
         << "the whole text stays the label's text";
+}
+
+TEST_F(CenterFixture, LettersPaneFollowsTheAccountAndWaitsForTheEditor)
+{
+    seedAccounts();
+    {
+        RowWriter rows(data.connection());
+        rows.detail(GroupTable::Letters, kGroup, QStringLiteral("1002"), 2);
+        rows.detail(GroupTable::Letters, 8, QStringLiteral("1001"));
+    }
+    open();
+    auto* letters = window->findChild<QTableView*>(QStringLiteral("GridLetters"));
+    QStringList headers;
+    for (int c = 0; c < letters->model()->columnCount(); ++c)
+        headers << letters->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{"Date Created", "Description", "Letter Name", "First Printed", "Last Printed"}));
+    EXPECT_GT(letters->columnWidth(2), letters->columnWidth(1));
+    EXPECT_GT(letters->columnWidth(1), letters->columnWidth(0));
+    EXPECT_EQ(letters->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_TRUE(letters->alternatingRowColors());
+
+    const auto enabled = [this](const char* name) {
+        return window->findChild<QObject*>(QString::fromLatin1(name))->property("enabled").toBool();
+    };
+    // 1001 has a letter only in another group.
+    EXPECT_EQ(letters->model()->rowCount(), 0);
+    EXPECT_FALSE(enabled("BtnDeleteLetter"));
+    EXPECT_FALSE(enabled("MnuDeleteLetter"));
+    gotoRow(1);
+    ASSERT_EQ(letters->model()->rowCount(), 2);
+    EXPECT_EQ(letters->currentIndex().row(), 0);
+    EXPECT_EQ(window->TblLetters()["ACTNUMBER"].asString(), QStringLiteral("1002"));
+    letters->setCurrentIndex(letters->model()->index(1, 0));
+    EXPECT_EQ(window->TblLetters().rowId(),
+              letters->model()->index(1, 0).data(DetailListModel::RowIdRole).toLongLong());
+    EXPECT_TRUE(enabled("BtnDeleteLetter"));
+    EXPECT_TRUE(enabled("MnuDeleteLetter"));
+    // Without the letter editor there is nothing to make, open or print a letter with.
+    for (const char* name : {"BtnNewLetter", "MnuNewLetter", "TbNewLetter", "BtnEditLetter", "MnuEditLetter",
+                             "BtnPrintLetter", "MnuPrintLetter"})
+        EXPECT_FALSE(enabled(name)) << name;
 }
