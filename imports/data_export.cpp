@@ -6,7 +6,6 @@
 #include "core/storage/money.h"
 #include "core/storage/read_query.h"
 #include "core/storage/table_files.h"
-#include "core/storage/transaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -206,29 +205,25 @@ QByteArray lineBytes(const QString& line)
     return line.toLatin1() + "\r\n";
 }
 
-// Marks each written record as exported, by row id, in short transactions.
+// Marks the written records as exported, a few hundred rows per statement, each its own
+// short write.
 qint64 markExported(Table& table, QFile& rowIds)
 {
     qint64 unmarked = 0;
     rowIds.seek(0);
+    std::vector<qint64> chunk;
+    const auto flush = [&] {
+        if (!chunk.empty() && table.setFieldForRows(u"EXPORTED", true, chunk) < 0)
+            unmarked += qint64(chunk.size());
+        chunk.clear();
+    };
     qint64 id = 0;
-    Transaction tx({&table});
-    int inStep = 0;
     while (rowIds.read(reinterpret_cast<char*>(&id), sizeof id) == sizeof id) {
-        if (!table.locateRowId(id) || !table.edit()) {
-            ++unmarked;
-            continue;
-        }
-        table["EXPORTED"].setValue(true);
-        if (!table.post())
-            ++unmarked;
-        if (++inStep == 1000) {
-            inStep = 0;
-            tx.commitAndContinue();
-        }
+        chunk.push_back(id);
+        if (chunk.size() == 500)
+            flush();
     }
-    if (tx.isActive())
-        tx.commit();
+    flush();
     return unmarked;
 }
 

@@ -1602,6 +1602,16 @@ qint64 Table::deleteAll(qint64 limit)
 
 qint64 Table::setFieldForAll(QStringView field, const QVariant& value)
 {
+    return setField(field, value, {});
+}
+
+qint64 Table::setFieldForRows(QStringView field, const QVariant& value, const std::vector<qint64>& rowIds)
+{
+    return rowIds.empty() ? 0 : setField(field, value, rowIds);
+}
+
+qint64 Table::setField(QStringView field, const QVariant& value, const std::vector<qint64>& rowIds)
+{
     if (!readyForSetChange())
         return -1;
     const int fi = fieldIndex(field);
@@ -1612,7 +1622,15 @@ qint64 Table::setFieldForAll(QStringView field, const QVariant& value)
     const FieldDef& f = fieldDef(fi);
     Binds binds;
     binds.append({f.type, normaliseValue(f, value)});
-    const QByteArray where = baseConditions(&binds);
+    QByteArray where = baseConditions(&binds);
+    if (!rowIds.empty()) {
+        QByteArray list;
+        for (qint64 id : rowIds) {
+            list += list.isEmpty() ? "?" : ",?";
+            binds.append({FieldType::Integer, id});
+        }
+        where += (where.isEmpty() ? "" : " AND ") + quoteIdentifier(kRowIdColumn) + " IN (" + list + ")";
+    }
     // The row version moves on, so an edit begun elsewhere on one of these rows meets a
     // conflict instead of writing its old values back.
     const QByteArray sql = "UPDATE " + qualifiedTable() + " SET " + quoteIdentifier(f.name) + " = ?, "

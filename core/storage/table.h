@@ -165,6 +165,9 @@ public:
     // so a long delete can report progress between calls.
     qint64 deleteAll(qint64 limit = 0);
     qint64 setFieldForAll(QStringView field, const QVariant& value);
+    // The same for the rows among these (by row id) that the cursor reaches; keep the list
+    // short (a few hundred), as each id is a bound value.
+    qint64 setFieldForRows(QStringView field, const QVariant& value, const std::vector<qint64>& rowIds);
 
     // The detail follows the master's current row: its range is set to the master's
     // values of these fields ("ACTGRPORD;ACTNUMBER") whenever the master moves.
@@ -200,6 +203,7 @@ private:
     bool fail(const QString& text, int code = 0);
     // deleteAll and setFieldForAll: the table is open and not being edited.
     bool readyForSetChange();
+    qint64 setField(QStringView field, const QVariant& value, const std::vector<qint64>& rowIds);
     // Runs one statement over the reachable rows; rows changed, or -1 with the error.
     qint64 runSetChange(const QByteArray& sql, const QList<std::pair<FieldType, QVariant>>& binds,
                         const QString& action);
