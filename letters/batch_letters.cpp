@@ -34,6 +34,9 @@ constexpr const char* kCopiedFields[] = {
     "POLICY3EFF",     "POLICY1EMP", "POLICY2EMP", "POLICY3EMP",   "POLICY1INSURED", "POLICY2INSURED",
     "POLICY3INSURED", "PATSSN",     "TOTALPAID",  "TOTALPATIENT", "TOTALADJ",       "CLAIMNUMBER"};
 
+// The account name typed for a new patient; the account table has no other place for it.
+constexpr const char* kAccountName = "MISC1";
+
 // A working record stored by finalising carries this mark (in the same transaction as
 // its letter), so a finalising run that was cut short resumes after it.
 constexpr const char* kStoredMark = "EXPORTED";
@@ -208,7 +211,12 @@ QString BatchLetters::templateText()
 
 qint64 BatchLetters::newPatientCount()
 {
-    return m_batch.isOpen() ? m_batch.recordCount() : 0;
+    if (!m_batch.isOpen())
+        return 0;
+    m_batch.setFilter(Filter::equal(QStringLiteral("MISCBOOL"), true));
+    const qint64 n = m_batch.recordCount();
+    m_batch.clearFilter();
+    return n;
 }
 
 bool BatchLetters::setMark(const QString& accountNo, bool marked)
@@ -266,6 +274,8 @@ BatchLetters::Result BatchLetters::generate(const BatchProgress& progress)
     byName.setIndexName(QStringLiteral("ORDPATNAME"));
     if (!OpenGroupTable(byName, GroupTable::Accounts, m_groupNo))
         return outcome(Outcome::Failed);
+    // A new patient whose "Include" was unticked stays out of the batch.
+    m_batch.setFilter(Filter::equal(QStringLiteral("MISCBOOL"), true));
     for (bool ok = m_batch.first(); ok && !m_batch.eof(); ok = m_batch.next()) {
         if (accounts.findKey({m_groupNo, m_batch["ACTNUMBER"].asString()}) ||
             byName.findKey({m_groupNo, m_batch["PATNAME"].asString()}))
@@ -291,6 +301,8 @@ BatchLetters::Result BatchLetters::generate(const BatchProgress& progress)
                     return outcome(Outcome::Failed, m_temp.lastError());
                 for (const char* f : kCopiedFields)
                     m_temp[f].setValue((*source)[f].value());
+                if (!existing)
+                    m_temp[kAccountName].setValue((*source)[kAccountName].value());
                 m_temp["ACTGRPORD"].setValue(m_groupNo);
                 m_temp["ACTIVE"].setValue(true);
                 m_temp["MISCBOOL"].setValue(existing);
@@ -302,6 +314,7 @@ BatchLetters::Result BatchLetters::generate(const BatchProgress& progress)
         if (!tx.finish())
             return outcome(Outcome::Failed, tx.error());
     }
+    m_batch.clearFilter();
 
     // Every letter of the batch has the same frame: header, an empty paragraph, the
     // template, a paragraph break and the footer, on the group's margins. It is composed
@@ -452,6 +465,7 @@ BatchLetters::Result BatchLetters::finalise(const QString& description, const QS
                 return failUnit(accounts.lastError());
             for (const char* f : kCopiedFields)
                 accounts[f].setValue(m_temp[f].value());
+            accounts[kAccountName].setValue(m_temp[kAccountName].value());
             accounts["ACTGRPORD"].setValue(m_groupNo);
             accounts["ACTIVE"].setValue(true);
             accounts["STATNOTE"].setValue(QString());

@@ -64,7 +64,8 @@ public:
     bool setTemplate(const QString& rtf);
     QString templateText();
 
-    // The new patients of the batch (account layout, index ACTNUMBER).
+    // The new patients of the batch (account layout, index ACTNUMBER). MISCBOOL is their
+    // "Include": an unticked one stays out of the batch. MISC1 holds the account name.
     Table& newPatients() { return m_batch; }
     qint64 newPatientCount();
 

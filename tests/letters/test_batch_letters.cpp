@@ -76,8 +76,14 @@ protected:
             "Field:[~String Field 1~].\\par}"_qs));
         ASSERT_TRUE(batch.setMark(u"A-1"_qs, true));
         ASSERT_TRUE(batch.setMark(u"A-2"_qs, true));
-        add(batch.newPatients(), {{"ACTNUMBER", u"N-1"_qs}, {"PATNAME", u"New One"_qs}, {"POLICY1", u"P-9"_qs}});
-        add(batch.newPatients(), {{"ACTNUMBER", u"N-2"_qs}, {"PATNAME", u"New Two"_qs}});
+        add(batch.newPatients(), {{"ACTNUMBER", u"N-1"_qs},
+                                  {"PATNAME", u"New One"_qs},
+                                  {"POLICY1", u"P-9"_qs},
+                                  {"MISC1", u"One Account"_qs},
+                                  {"MISCBOOL", true}});
+        add(batch.newPatients(), {{"ACTNUMBER", u"N-2"_qs}, {"PATNAME", u"New Two"_qs}, {"MISCBOOL", true}});
+        // Unticked: left out, also from the duplicate check.
+        add(batch.newPatients(), {{"ACTNUMBER", u"A-3"_qs}, {"PATNAME", u"Cy Cole"_qs}, {"MISCBOOL", false}});
     }
 
     QString text(Table& t, const char* field) { return rtfToPlainText(t[field].asString().toLatin1()); }
@@ -98,6 +104,7 @@ TEST_F(BatchLettersTest, GenerateThenFinaliseStoresEveryLetterAndTheNewAccounts)
     prepare(batch);
     EXPECT_TRUE(QFile::exists(m_data.file(u"Temp/007batch.adt"_qs)));
     EXPECT_EQ(batch.markedCount(), 2);
+    EXPECT_EQ(batch.newPatientCount(), 2);
 
     const BatchLetters::Result made = batch.generate();
     ASSERT_EQ(made.outcome, BatchLetters::Outcome::Done) << made.message.toStdString();
@@ -131,7 +138,8 @@ TEST_F(BatchLettersTest, GenerateThenFinaliseStoresEveryLetterAndTheNewAccounts)
     ASSERT_TRUE(kept.findKey({kGroup, u"A-2"_qs}));
     EXPECT_TRUE(text(kept, "LETTER").contains(u"Dear Bob Baker"_qs));
     EXPECT_EQ(count(u"Accounts.ADT"_qs, u"ACTGRPORD=5 AND ACTNUMBER IN ('N-1','N-2') AND ACTIVE=1"_qs), 2);
-    EXPECT_EQ(count(u"Accounts.ADT"_qs, u"ACTGRPORD=5 AND ACTNUMBER='N-1' AND POLICY1='P-9'"_qs), 1);
+    EXPECT_EQ(
+        count(u"Accounts.ADT"_qs, u"ACTGRPORD=5 AND ACTNUMBER='N-1' AND POLICY1='P-9' AND MISC1='One Account'"_qs), 1);
     EXPECT_EQ(count(u"Fields.ADT"_qs, u"ACTGRPORD=5 AND ACTNUMBER IN ('N-1','N-2')"_qs), 2);
     EXPECT_EQ(count(u"Accounts.ADT"_qs, u"MISCBOOL=1"_qs), 0);
 
