@@ -4,6 +4,8 @@
 #include "core/services/message_service.h"
 #include "core/storage/table_files.h"
 #include "core/storage/transaction.h"
+#include "letters/account_letters.h"
+#include "letters/letter_editing.h"
 #include "letters/merge_keywords.h"
 #include "richtext/document_properties.h"
 #include "richtext/page_layout.h"
@@ -46,11 +48,6 @@ BatchLetters::Result outcome(BatchLetters::Outcome o, const QString& message = {
     return {o, message, count};
 }
 
-bool hasRow(Table& t)
-{
-    return t.isOpen() && !t.isEmpty();
-}
-
 // The working records in batch order, as row ids: the letters themselves are read one at
 // a time, so a long batch costs no more memory than a short one.
 std::vector<qint64> rowIds(Table& table)
@@ -85,31 +82,6 @@ std::unique_ptr<QTextDocument> cloneDocument(const QTextDocument& document)
 }
 
 } // namespace
-
-GroupLetterSettings ReadGroupLetterSettings(Table& groups, Table& config, const QString& groupName)
-{
-    GroupLetterSettings s;
-    bool found = false;
-    if (groups.isOpen() && !groupName.isEmpty()) {
-        if (groups.indexName().compare(u"ACTGRPNAME", Qt::CaseInsensitive) != 0)
-            groups.setIndexName(QStringLiteral("ACTGRPNAME"));
-        found = groups.findKey({groupName});
-    }
-    if (found) {
-        s.useConfigLetter = groups["DEFLETTER"].asBoolean();
-        s.useConfigProvider = groups["DEFPROVIDE"].asBoolean();
-    }
-    Table* source = s.useConfigLetter ? &config : (found ? &groups : nullptr);
-    if (source == &config)
-        config.first();
-    if (source && hasRow(*source)) {
-        s.margins.left = (*source)["MARGINL"].asFloat();
-        s.margins.right = (*source)["MARGINR"].asFloat();
-        s.margins.top = (*source)["MARGINT"].asFloat();
-        s.margins.bottom = (*source)["MARGINB"].asFloat();
-    }
-    return s;
-}
 
 QString DuplicateNewPatientMessage(const QString& groupName)
 {
@@ -319,17 +291,12 @@ BatchLetters::Result BatchLetters::generate(const BatchProgress& progress)
     // Every letter of the batch has the same frame: header, an empty paragraph, the
     // template, a paragraph break and the footer, on the group's margins. It is composed
     // once; each record merges a copy of it.
-    const GroupLetterSettings settings = ReadGroupLetterSettings(groups, config, m_groupName);
-    UseConfigProvider = settings.useConfigProvider;
-    NewLetterMargins = settings.margins;
-    Table* frameSource = settings.useConfigLetter ? &config : &groups;
-    if (frameSource == &config)
-        config.first();
+    config.first();
+    SetDefaultLetter(groups, config, m_groupName);
+    const LetterFrame parts = CurrentLetterFrame(groups, config, m_groupName);
     QTextDocument header, footer;
-    if (hasRow(*frameSource)) {
-        readDocument((*frameSource)["HEADER"].asString(), header);
-        readDocument((*frameSource)["FOOTER"].asString(), footer);
-    }
+    readDocument(parts.header, header);
+    readDocument(parts.footer, footer);
     QTextDocument frame;
     readDocument(templateRtf, frame);
     {
@@ -347,10 +314,10 @@ BatchLetters::Result BatchLetters::generate(const BatchProgress& progress)
         insertDocument(cursor, footer);
     }
     PageSettings page = pageSettings(frame);
-    page.marginLeft = qRound(settings.margins.left * kTwipsPerInch);
-    page.marginRight = qRound(settings.margins.right * kTwipsPerInch);
-    page.marginTop = qRound(settings.margins.top * kTwipsPerInch);
-    page.marginBottom = qRound(settings.margins.bottom * kTwipsPerInch);
+    page.marginLeft = qRound(NewLetterMargins.left * kTwipsPerInch);
+    page.marginRight = qRound(NewLetterMargins.right * kTwipsPerInch);
+    page.marginTop = qRound(NewLetterMargins.top * kTwipsPerInch);
+    page.marginBottom = qRound(NewLetterMargins.bottom * kTwipsPerInch);
     setPageSettings(frame, page);
 
     const std::vector<qint64> ids = rowIds(m_temp);

@@ -2,7 +2,6 @@
 
 #include "core/storage/connection.h"
 #include "core/storage/table.h"
-#include "letters/letter_editing.h"
 
 #include <QString>
 
@@ -11,18 +10,6 @@
 class QPagedPaintDevice;
 
 namespace qvr {
-
-// The letter settings of an account group: where the header, footer and margins come
-// from, and where the provider keywords come from.
-struct GroupLetterSettings {
-    bool useConfigLetter = true;   // header, footer and margins of the configuration
-    bool useConfigProvider = true; // provider of the configuration
-    LetterMargins margins;
-};
-
-// Reads the group `groupName` (both flags true when it is not found) and the margins of
-// the configuration or of the group, as its flag says. `groups` and `config` are open.
-GroupLetterSettings ReadGroupLetterSettings(Table& groups, Table& config, const QString& groupName);
 
 inline constexpr const char* kBatchLetterKey = "000-LETTER";
 inline constexpr const char* kNoPatientsSelected =

@@ -11,6 +11,7 @@
 #include "letters/merge_keywords.h"
 #include "letters/ui/editor.h"
 #include "letters/ui/master_letters.h"
+#include "letters/ui/select_letter.h"
 #include "richtext/rtf_writer.h"
 #include "ui/date_edit.h"
 #include "ui/wait_cursor.h"
@@ -47,6 +48,19 @@ QLabel* label(const QString& text, const char* name, QWidget* parent)
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     return l;
+}
+
+std::optional<BatchLetterChoice> runSelectLetter(QWidget* parent)
+{
+    TFrmSelectLetter dialog(parent);
+    if (!dialog.isReady())
+        return std::nullopt;
+    dialog.setWindowTitle(QStringLiteral("Select Letter"));
+    dialog.setIntroText(QStringLiteral("Select the Appeal Template that you want to copy from, or select a Blank Letter."));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return BatchLetterChoice{dialog.description(), dialog.blankLetter(), dialog.letterName(), dialog.letterRtf(),
+                             dialog.payer()};
 }
 
 bool runPrintDialog(QPrinter& printer, QWidget* parent)
@@ -540,7 +554,7 @@ void TFrmSelectPatients::sortBy(const QString& index)
 // ---------------------------------------------------------------------------------------
 // TFrmBatchLetters
 
-TFrmBatchLetters::SelectLetterFunction TFrmBatchLetters::SelectLetter;
+TFrmBatchLetters::SelectLetterFunction TFrmBatchLetters::SelectLetter = runSelectLetter;
 TFrmBatchLetters::PrintDialogFunction TFrmBatchLetters::PrintDialog = runPrintDialog;
 
 TFrmBatchLetters::TFrmBatchLetters(Connection& connection, QWidget* parent)
@@ -604,8 +618,6 @@ void TFrmBatchLetters::lettersOutdated()
 
 void TFrmBatchLetters::SelectLetterClick()
 {
-    if (!SelectLetter)
-        return;
     const std::optional<BatchLetterChoice> choice = SelectLetter(this);
     if (!choice)
         return;

@@ -163,7 +163,9 @@ TEST_F(BatchLettersTest, GenerationRefusesAKnownNewPatientAndAnEmptyBatch)
         ASSERT_TRUE(batch.start(u"Denials"_qs, kGroup));
         if (c.number)
             add(batch.newPatients(),
-                {{"ACTNUMBER", QString::fromLatin1(c.number)}, {"PATNAME", QString::fromLatin1(c.name)}});
+                {{"ACTNUMBER", QString::fromLatin1(c.number)},
+                 {"PATNAME", QString::fromLatin1(c.name)},
+                 {"MISCBOOL", true}});
         const BatchLetters::Result r = batch.generate();
         EXPECT_EQ(r.outcome, BatchLetters::Outcome::Refused) << (c.number ? c.number : "empty");
         EXPECT_EQ(r.message, c.message);
