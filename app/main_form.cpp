@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include "app/about.h"
+#include "letters/ui/batch_letters_window.h"
 #include "letters/ui/editor.h"
 #include "letters/ui/master_letters.h"
 #include "letters/ui/print_forms.h"
@@ -348,7 +349,7 @@ void TMainFormQVR::createActions()
     command("MnuDenialTypes", QStringLiteral("Denial Types..."), QString(), [this] { DenialTypesClick(); });
     command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QString(), [this] { PayerGroupsClick(); });
     command("MnuReasonCodes", QStringLiteral("ANSI Reason Codes..."), QString(), [this] { ReasonCodesClick(); });
-    command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QStringLiteral("22"), [] {}, later);
+    command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QString(), [this] { BatchLettersClick(); });
     command("MnuViewGroups", QStringLiteral("Account Groups..."), QString(), [this] { MaintainGroupsClick(); });
     QAction* toolbar = command("MnuToolbar", QStringLiteral("&Toolbar"), QString(), [] {});
     toolbar->setCheckable(true);
@@ -877,6 +878,20 @@ void TMainFormQVR::ReportCenterClick()
     }
     OpenSingleChild(QStringLiteral("FrmReportCenter"),
                     [] { return new TFrmReportCenter(DM1()->AdsConnection1, SessionUser.UserNo); });
+}
+
+void TMainFormQVR::BatchLettersClick()
+{
+    if (!HasMenuAccess(QStringLiteral("22")))
+        return;
+    if (CurrentGroupName.isEmpty()) {
+        OpenGroupClick();
+        if (CurrentGroupName.isEmpty())
+            return;
+    }
+    TFrmBatchLetters window(DM1()->AdsConnection1, this);
+    if (window.isReady())
+        window.exec();
 }
 
 void TMainFormQVR::ReasonCodesClick()
