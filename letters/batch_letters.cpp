@@ -48,13 +48,25 @@ BatchLetters::Result outcome(BatchLetters::Outcome o, const QString& message = {
     return {o, message, count};
 }
 
-// The working records in batch order, as row ids: the letters themselves are read one at
-// a time, so a long batch costs no more memory than a short one.
+// The rows of a table in its order, as row ids: the rows themselves (letters, status
+// notes) are then read one at a time, so a long batch costs no more memory than a short
+// one. Stepping with next() would keep the rows passed for stepping back.
 std::vector<qint64> rowIds(Table& table)
 {
     std::vector<qint64> ids;
-    for (bool ok = table.first(); ok && !table.eof(); ok = table.next())
-        ids.push_back(table.rowId());
+    std::vector<Table::Row> chunk;
+    Table::Row last;
+    constexpr int kChunk = 128;
+    for (;;) {
+        chunk.clear();
+        if (!table.readRows(ids.empty() ? nullptr : &last, ids.empty(), 0, kChunk, &chunk) || chunk.empty())
+            break;
+        for (const Table::Row& row : chunk)
+            ids.push_back(row.rowId);
+        last = std::move(chunk.back());
+        if (int(chunk.size()) < kChunk)
+            break;
+    }
     return ids;
 }
 
@@ -248,7 +260,9 @@ BatchLetters::Result BatchLetters::generate(const BatchProgress& progress)
         return outcome(Outcome::Failed);
     // A new patient whose "Include" was unticked stays out of the batch.
     m_batch.setFilter(Filter::equal(QStringLiteral("MISCBOOL"), true));
-    for (bool ok = m_batch.first(); ok && !m_batch.eof(); ok = m_batch.next()) {
+    for (qint64 id : rowIds(m_batch)) {
+        if (!m_batch.locateRowId(id))
+            return outcome(Outcome::Failed, m_batch.lastError());
         if (accounts.findKey({m_groupNo, m_batch["ACTNUMBER"].asString()}) ||
             byName.findKey({m_groupNo, m_batch["PATNAME"].asString()}))
             return outcome(Outcome::Refused, DuplicateNewPatientMessage(m_groupName));
@@ -268,7 +282,9 @@ BatchLetters::Result BatchLetters::generate(const BatchProgress& progress)
         BatchTransaction tx({&m_temp});
         for (Table* source : {&m_batch, &accounts}) {
             const bool existing = source == &accounts;
-            for (bool ok = source->first(); ok && !source->eof(); ok = source->next()) {
+            for (qint64 id : rowIds(*source)) {
+                if (!source->locateRowId(id))
+                    return outcome(Outcome::Failed, source->lastError());
                 if (!m_temp.append())
                     return outcome(Outcome::Failed, m_temp.lastError());
                 for (const char* f : kCopiedFields)
