@@ -890,8 +890,17 @@ void TMainFormQVR::BatchLettersClick()
             return;
     }
     TFrmBatchLetters window(DM1()->AdsConnection1, this);
-    if (window.isReady())
-        window.exec();
+    if (!window.isReady())
+        return;
+    window.exec();
+    if (!window.finalised())
+        return;
+    // An open Account Center of the batch's group shows the new accounts and letters.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (auto* center = qobject_cast<TFrmPatientCenter*>(sub->widget());
+            center && center->groupNo() == window.batch().groupNo())
+            center->FormActivate();
+    }
 }
 
 void TMainFormQVR::ReasonCodesClick()

@@ -70,6 +70,11 @@ std::vector<qint64> rowIds(Table& table)
     return ids;
 }
 
+struct FilterReset {
+    Table& table;
+    ~FilterReset() { table.clearFilter(); }
+};
+
 void readDocument(const QString& rtf, QTextDocument& document)
 {
     if (!rtf.isEmpty())
@@ -145,6 +150,10 @@ bool BatchLetters::start(const QString& groupName, double groupNo)
         error(QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
+    Table fields(&m_connection);
+    fields.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    if (!OpenGroupTable(fields, GroupTable::Fields, m_groupNo))
+        return false;
     return openWork(m_batch, QStringLiteral("batch"), QStringLiteral("ACTNUMBER")) && emptyWork(m_batch) &&
            openWork(m_letter, QStringLiteral("letter"), QStringLiteral("ACTNUMBER")) && emptyWork(m_letter);
 }
@@ -258,8 +267,10 @@ BatchLetters::Result BatchLetters::generate(const BatchProgress& progress)
     byName.setIndexName(QStringLiteral("ORDPATNAME"));
     if (!OpenGroupTable(byName, GroupTable::Accounts, m_groupNo))
         return outcome(Outcome::Failed);
-    // A new patient whose "Include" was unticked stays out of the batch.
+    // A new patient whose "Include" was unticked stays out of the batch. The window lists
+    // them all again afterwards, whichever way generating ends.
     m_batch.setFilter(Filter::equal(QStringLiteral("MISCBOOL"), true));
+    const FilterReset unfiltered{m_batch};
     for (qint64 id : rowIds(m_batch)) {
         if (!m_batch.locateRowId(id))
             return outcome(Outcome::Failed, m_batch.lastError());
@@ -302,7 +313,6 @@ BatchLetters::Result BatchLetters::generate(const BatchProgress& progress)
         if (!tx.finish())
             return outcome(Outcome::Failed, tx.error());
     }
-    m_batch.clearFilter();
 
     // Every letter of the batch has the same frame: header, an empty paragraph, the
     // template, a paragraph break and the footer, on the group's margins. It is composed

@@ -2,6 +2,7 @@
 
 #include "accounts/account_editing.h"
 #include "admin/session_user.h"
+#include "core/helpers/date_helpers.h"
 #include "core/helpers/file_helpers.h"
 #include "core/process_state.h"
 #include "core/services/message_service.h"
@@ -27,6 +28,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -176,7 +178,7 @@ QVariant BatchPatientsModel::data(const QModelIndex& index, int role) const
         case ColName:
             return line.name;
         case ColFollowUp:
-            return line.followUp.isValid() ? line.followUp.toString(QStringLiteral("M/d/yyyy")) : QString();
+            return DisplayDate(line.followUp);
         default:
             return {};
         }
@@ -205,10 +207,9 @@ QVariant BatchPatientsModel::headerData(int section, Qt::Orientation orientation
 
 Qt::ItemFlags BatchPatientsModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.column() == ColInclude)
-        f |= Qt::ItemIsUserCheckable;
-    return f;
+    // "Include" is toggled by a click anywhere in its cell (the window's handler), not by
+    // the check box's own hit area, so it is not user-checkable to the view.
+    return QAbstractTableModel::flags(index);
 }
 
 bool BatchPatientsModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -439,6 +440,15 @@ TFrmSelectPatients::TFrmSelectPatients(BatchLetters& batch, Connection& connecti
         view->verticalHeader()->hide();
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->horizontalHeader()->setStretchLastSection(true);
+        // The space bar ticks and unticks "Include" of the current row.
+        auto* toggle = new QShortcut(QKeySequence(Qt::Key_Space), view, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(toggle, &QShortcut::activated, view, [view] {
+            const QModelIndex include =
+                view->model()->index(view->currentIndex().row(), BatchPatientsModel::ColInclude);
+            if (include.isValid())
+                Q_EMIT view->clicked(include);
+        });
         return view;
     };
     GridPatients = grid("GridPatients");
@@ -708,6 +718,9 @@ void TFrmBatchLetters::PrintClick()
         result = m_batch.print(printer, progress.callback());
         progress.close();
     }
+    // Letters left out of the printout are yet to be printed.
+    if (result.outcome != BatchLetters::Outcome::Done)
+        m_printed = false;
     if (result.outcome == BatchLetters::Outcome::Failed)
         error(QStringLiteral("The letters were not printed. ") + result.message);
 }

@@ -168,6 +168,7 @@ void TFrmQckView::showCurrent()
     LblName->setText(m_letters[m_view.nameField].asString());
     EdLetter->document()->clear();
     readRtf(m_letters[m_view.letterField].asString().toLatin1(), *EdLetter->document());
+    EdLetter->moveCursor(QTextCursor::Start);
 }
 
 // ---------------------------------------------------------------------------

@@ -166,9 +166,12 @@ TEST_F(BatchLettersTest, GenerationRefusesAKnownNewPatientAndAnEmptyBatch)
                 {{"ACTNUMBER", QString::fromLatin1(c.number)},
                  {"PATNAME", QString::fromLatin1(c.name)},
                  {"MISCBOOL", true}});
+        add(batch.newPatients(), {{"ACTNUMBER", u"U-1"_qs}, {"PATNAME", u"Left Out"_qs}, {"MISCBOOL", false}});
         const BatchLetters::Result r = batch.generate();
         EXPECT_EQ(r.outcome, BatchLetters::Outcome::Refused) << (c.number ? c.number : "empty");
         EXPECT_EQ(r.message, c.message);
+        // The new-patient list shows the unticked one again, to be ticked or deleted.
+        EXPECT_EQ(batch.newPatients().recordCount(), c.number ? 2 : 1);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -121,7 +122,9 @@ protected:
         QAbstractItemModel* model = grid->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             if (model->index(row, 1).data().toString() == number) {
-                Q_EMIT grid->clicked(model->index(row, 0));
+                const QRect cell = grid->visualRect(model->index(row, 0));
+                // On the check box, where a user clicks.
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
                 return;
             }
         }
@@ -186,6 +189,7 @@ TEST_F(BatchLettersWindow, AWholeBatchFromTheLibraryToStoredLetters)
         EXPECT_EQ(dialog.LupActGroup->currentText(), u"Denials"_qs);
         EXPECT_EQ(dialog.GridPatients->model()->rowCount(), 2);
         clickInclude(dialog.GridPatients, u"A-2"_qs);
+        EXPECT_TRUE(included(dialog.GridPatients, u"A-2"_qs));
         whenShown<TFrmQuickAddPatients>([](TFrmQuickAddPatients& form) {
             EXPECT_EQ(form.windowTitle(), u"Quick Add New Patients"_qs);
             form.EdAccountNumber->setText(u"N-7"_qs);
