@@ -462,6 +462,14 @@ BatchLetters::Result BatchLetters::finalise(const QString& description, const QS
             accounts["ACTGRPORD"].setValue(m_groupNo);
             accounts["ACTIVE"].setValue(true);
             accounts["STATNOTE"].setValue(QString());
+            // The work list's starting values of any new account: follow-up in two days,
+            // the administrator's, first status, priority and denial type, placed today.
+            accounts["FUDATE"].setValue(today.addDays(2));
+            accounts["USER"].setValue(QStringLiteral("000"));
+            accounts["STATTYPE"].setValue(1);
+            accounts["PRIORITY"].setValue(1);
+            accounts["DENIALTYPE"].setValue(1);
+            accounts["PLACEDATE"].setValue(today);
             if (!accounts.post())
                 return failUnit(accounts.lastError());
             if (!fields.findKey({m_groupNo, number})) {

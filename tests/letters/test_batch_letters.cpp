@@ -142,6 +142,9 @@ TEST_F(BatchLettersTest, GenerateThenFinaliseStoresEveryLetterAndTheNewAccounts)
         count(u"Accounts.ADT"_qs, u"ACTGRPORD=5 AND ACTNUMBER='N-1' AND POLICY1='P-9' AND MISC1='One Account'"_qs), 1);
     EXPECT_EQ(count(u"Fields.ADT"_qs, u"ACTGRPORD=5 AND ACTNUMBER IN ('N-1','N-2')"_qs), 2);
     EXPECT_EQ(count(u"Accounts.ADT"_qs, u"MISCBOOL=1"_qs), 0);
+    EXPECT_EQ(count(u"Accounts.ADT"_qs, u"ACTNUMBER IN ('N-1','N-2') AND STATTYPE=1 AND PRIORITY=1 AND "
+                                        "DENIALTYPE=1 AND USER='000'"_qs),
+              2);
 
     batch.finish();
     EXPECT_EQ(QDir(m_data.file(u"Temp"_qs)).entryList(QDir::Files), QStringList());
