@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include "app/about.h"
+#include "letters/ui/batch_letters_window.h"
 #include "letters/ui/editor.h"
 #include "letters/ui/master_letters.h"
 #include "letters/ui/print_forms.h"
@@ -349,7 +350,7 @@ void TMainFormQVR::createActions()
     command("MnuDenialTypes", QStringLiteral("Denial Types..."), QString(), [this] { DenialTypesClick(); });
     command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QString(), [this] { PayerGroupsClick(); });
     command("MnuReasonCodes", QStringLiteral("ANSI Reason Codes..."), QString(), [this] { ReasonCodesClick(); });
-    command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QStringLiteral("22"), [] {}, later);
+    command("MnuBatchLetters", QStringLiteral("Process Batch Letters..."), QString(), [this] { BatchLettersClick(); });
     command("MnuViewGroups", QStringLiteral("Account Groups..."), QString(), [this] { MaintainGroupsClick(); });
     QAction* toolbar = command("MnuToolbar", QStringLiteral("&Toolbar"), QString(), [] {});
     toolbar->setCheckable(true);
@@ -878,6 +879,29 @@ void TMainFormQVR::ReportCenterClick()
     }
     OpenSingleChild(QStringLiteral("FrmReportCenter"),
                     [] { return new TFrmReportCenter(DM1()->AdsConnection1, SessionUser.UserNo); });
+}
+
+void TMainFormQVR::BatchLettersClick()
+{
+    if (!HasMenuAccess(QStringLiteral("22")))
+        return;
+    if (CurrentGroupName.isEmpty()) {
+        OpenGroupClick();
+        if (CurrentGroupName.isEmpty())
+            return;
+    }
+    TFrmBatchLetters window(DM1()->AdsConnection1, this);
+    if (!window.isReady())
+        return;
+    window.exec();
+    if (!window.finalised())
+        return;
+    // An open Account Center of the batch's group shows the new accounts and letters.
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (auto* center = qobject_cast<TFrmPatientCenter*>(sub->widget());
+            center && center->groupNo() == window.batch().groupNo())
+            center->FormActivate();
+    }
 }
 
 void TMainFormQVR::ReasonCodesClick()

@@ -104,6 +104,7 @@ public Q_SLOTS:
     void ImportLogsClick();
     void ReportCenterClick();
     void ReasonCodesClick();
+    void BatchLettersClick();
     void AboutClick();
     void HelpClick();
     void OpenSelectedGroupClick();

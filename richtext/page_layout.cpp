@@ -44,13 +44,25 @@ bool preparePrintDevice(const PageSettings& settings, QPagedPaintDevice& device)
     return device.setPageLayout(layout);
 }
 
-bool printDocument(const QTextDocument& document, QPagedPaintDevice& device, PrintRange range, QString* errorText)
+DocumentPrintJob::DocumentPrintJob(QPagedPaintDevice& device) : m_device(device) {}
+
+DocumentPrintJob::~DocumentPrintJob()
 {
-    const auto fail = [errorText](const QString& text) {
-        if (errorText)
-            *errorText = text;
+    if (m_painter && m_painter->isActive())
+        m_painter->end();
+}
+
+bool DocumentPrintJob::fail(const QString& text)
+{
+    m_failed = true;
+    m_error = text;
+    return false;
+}
+
+bool DocumentPrintJob::print(const QTextDocument& document, PrintRange range)
+{
+    if (m_failed)
         return false;
-    };
     // A copy laid out without the view's zoom: pages as the screen shows them at 100%.
     std::unique_ptr<QTextDocument> copy(document.clone());
     const PageSettings settings = pageSettings(document);
@@ -60,18 +72,25 @@ bool printDocument(const QTextDocument& document, QPagedPaintDevice& device, Pri
     const int from = range.from > 0 ? std::min(range.from, pages) : 1;
     const int to = range.to > 0 ? std::clamp(range.to, from, pages) : pages;
 
-    QPainter painter;
-    if (!painter.begin(&device))
-        return fail(QStringLiteral("The printer or the file could not be opened for printing."));
-    const double sx = device.width() / page.width();
-    const double sy = device.height() / page.height();
+    if (!m_painter) {
+        // The caller has put the first document's paper on the device.
+        m_painter = std::make_unique<QPainter>();
+        if (!m_painter->begin(&m_device))
+            return fail(QStringLiteral("The printer or the file could not be opened for printing."));
+    } else if (!(settings == m_settings)) {
+        // Another paper applies from the next page on.
+        preparePrintDevice(settings, m_device);
+    }
+    m_settings = settings;
+    QPainter& painter = *m_painter;
     QAbstractTextDocumentLayout* layout = copy->documentLayout();
-    bool first = true;
     for (int copyNo = 0; copyNo < std::max(1, range.copies); ++copyNo) {
         for (int p = from; p <= to; ++p) {
-            if (!first && !device.newPage())
+            if (m_started && !m_device.newPage())
                 return fail(QStringLiteral("A new page could not be started (page %1).").arg(p));
-            first = false;
+            m_started = true;
+            const double sx = m_device.width() / page.width();
+            const double sy = m_device.height() / page.height();
             const QRectF clip(0, (p - 1) * page.height(), page.width(), page.height());
             painter.save();
             painter.scale(sx, sy);
@@ -84,8 +103,26 @@ bool printDocument(const QTextDocument& document, QPagedPaintDevice& device, Pri
             painter.restore();
         }
     }
-    if (!painter.end())
+    return true;
+}
+
+bool DocumentPrintJob::finish()
+{
+    if (m_failed)
+        return false;
+    if (m_painter && m_painter->isActive() && !m_painter->end())
         return fail(QStringLiteral("The pages could not be finished; the printer or the file refused them."));
+    return true;
+}
+
+bool printDocument(const QTextDocument& document, QPagedPaintDevice& device, PrintRange range, QString* errorText)
+{
+    DocumentPrintJob job(device);
+    if (!job.print(document, range) || !job.finish()) {
+        if (errorText)
+            *errorText = job.errorText();
+        return false;
+    }
     return true;
 }
 

@@ -4,7 +4,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class QPagedPaintDevice;
+class QPainter;
 class QTextDocument;
 
 namespace qvr {
@@ -30,6 +33,30 @@ struct PrintRange {
 // 96 dpi, scaled to the device. `document` is laid out again on a copy, so a zoomed view
 // prints as it shows at 100%. False with the reason when the device could not be painted.
 bool printDocument(const QTextDocument& document, QPagedPaintDevice& device, PrintRange range, QString* errorText);
+
+// Several documents as one print job: each starts on a new page, on its own paper.
+// Construct, print() each document, then finish(); the job ends when finish() runs (or
+// when the object goes, which ends it as well).
+class DocumentPrintJob {
+public:
+    explicit DocumentPrintJob(QPagedPaintDevice& device);
+    ~DocumentPrintJob();
+    DocumentPrintJob(const DocumentPrintJob&) = delete;
+    DocumentPrintJob& operator=(const DocumentPrintJob&) = delete;
+
+    bool print(const QTextDocument& document, PrintRange range = {});
+    bool finish();
+    const QString& errorText() const { return m_error; }
+
+private:
+    bool fail(const QString& text);
+    QPagedPaintDevice& m_device;
+    std::unique_ptr<QPainter> m_painter;
+    PageSettings m_settings;
+    bool m_started = false;
+    bool m_failed = false;
+    QString m_error;
+};
 
 // Puts the document's paper, orientation and no margins on the device.
 bool preparePrintDevice(const PageSettings& settings, QPagedPaintDevice& device);

@@ -106,11 +106,11 @@ QString TFrmNewCat::copyFrom() const
 
 // ---------------------------------------------------------------------------
 
-TFrmQckView::TFrmQckView(Table& letters, const QString& settingsFile, QWidget* parent)
-    : TQVRDialog(parent), m_letters(letters)
+TFrmQckView::TFrmQckView(Table& letters, const QString& settingsFile, QWidget* parent, const View& view)
+    : TQVRDialog(parent), m_letters(letters), m_view(view)
 {
     setObjectName(QStringLiteral("FrmQckView"));
-    setWindowTitle(QStringLiteral("Quick View"));
+    setWindowTitle(view.caption);
     auto* place = new TQVRPlace(this);
     place->setIniFileName(settingsFile);
     place->setEntry(QStringLiteral("FrmQckView"));
@@ -124,10 +124,10 @@ TFrmQckView::TFrmQckView(Table& letters, const QString& settingsFile, QWidget* p
     EdLetter->setLineWrapMode(QTextEdit::WidgetWidth);
     BtnPrevious = button(QStringLiteral("<< &Previous"), "BtnPrevious", this);
     BtnNext = button(QStringLiteral("&Next >>"), "BtnNext", this);
-    auto* ok = button(QStringLiteral("&Ok"), "BtnOk", this);
+    auto* ok = button(view.closeText, "BtnOk", this);
     ok->setDefault(true);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Letter Name:"), this));
+    top->addWidget(new QLabel(view.nameLabel, this));
     top->addWidget(LblName, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtnPrevious);
@@ -153,7 +153,7 @@ TFrmQckView::TFrmQckView(Table& letters, const QString& settingsFile, QWidget* p
         else
             m_letters.first();
     });
-    m_letters.setIndexName(QStringLiteral("CATSUBLET"));
+    m_letters.setIndexName(view.indexName);
     showCurrent();
     place->PlaceOnOpen();
 }
@@ -165,9 +165,10 @@ QString TFrmQckView::shownLetter() const
 
 void TFrmQckView::showCurrent()
 {
-    LblName->setText(m_letters["LETTERNAME"].asString());
+    LblName->setText(m_letters[m_view.nameField].asString());
     EdLetter->document()->clear();
-    readRtf(m_letters["LETTER"].asString().toLatin1(), *EdLetter->document());
+    readRtf(m_letters[m_view.letterField].asString().toLatin1(), *EdLetter->document());
+    EdLetter->moveCursor(QTextCursor::Start);
 }
 
 // ---------------------------------------------------------------------------

@@ -36,11 +36,23 @@ public:
     QComboBox* CmBxCopy;
 };
 
+// What the Quick View window reads and how it is titled: the master letters by default;
+// the batch of letters shows its generated letters by patient name.
+struct QuickViewFields {
+    QString caption = QStringLiteral("Quick View");
+    QString nameLabel = QStringLiteral("Letter Name:");
+    QString nameField = QStringLiteral("LETTERNAME");
+    QString letterField = QStringLiteral("LETTER");
+    QString indexName = QStringLiteral("CATSUBLET");
+    QString closeText = QStringLiteral("&Ok");
+};
+
 // A read-only view of the master letters, stepping through the whole library.
 class TFrmQckView : public TQVRDialog {
     Q_OBJECT
 public:
-    TFrmQckView(qvr::Table& letters, const QString& settingsFile, QWidget* parent = nullptr);
+    using View = QuickViewFields;
+    TFrmQckView(qvr::Table& letters, const QString& settingsFile, QWidget* parent = nullptr, const View& view = View());
     QString shownLetter() const;
 
     QLabel* LblName;
@@ -51,6 +63,7 @@ public:
 private:
     void showCurrent();
     qvr::Table& m_letters;
+    View m_view;
 };
 
 // Master Appeal Letters: the categories, subcategories and letters of the library.
