@@ -264,30 +264,57 @@ bool ReadQuery::next()
     return true;
 }
 
-bool ReadQuery::aggregate(const QStringList& keys, const QStringList& sums, std::vector<Group>* out)
+bool ReadQuery::aggregate(const QStringList& keys, const QStringList& sums, std::vector<Group>* out,
+                          const AggregateExtras& extras)
 {
     out->clear();
     if (!open())
         return false;
     std::vector<bool> used(m_sources.size(), false);
-    std::vector<Resolved> keyCols, sumCols;
-    QByteArray keyList, sumList;
-    for (const QString& k : keys) {
-        Resolved r;
-        if (!resolve(k, &r))
+    std::vector<Resolved> keyCols, sumCols, positiveCols;
+    QByteArray keyList, sumList, groupList;
+    int position = 0;
+    const auto addKey = [&](const QByteArray& expression) {
+        keyList += (keyList.isEmpty() ? "" : ", ") + expression;
+        groupList += (groupList.isEmpty() ? "" : ", ") + QByteArray::number(++position);
+    };
+    const auto resolveAll = [&](const QStringList& names, std::vector<Resolved>* into) {
+        for (const QString& k : names) {
+            Resolved r;
+            if (!resolve(k, &r))
+                return false;
+            used[size_t(r.source)] = true;
+            into->push_back(r);
+        }
+        return true;
+    };
+    if (!resolveAll(keys, &keyCols) || !resolveAll(sums, &sumCols) || !resolveAll(extras.positiveSums, &positiveCols))
+        return false;
+    for (const Resolved& r : keyCols)
+        addKey(r.column);
+    // The span is computed once per row by SQLite, so the grouping never brings rows out.
+    bool bindToday = false;
+    if (extras.span) {
+        Resolved from, to;
+        if (!resolve(extras.span->from, &from) || !resolve(extras.span->to, &to))
             return false;
-        used[size_t(r.source)] = true;
-        keyList += (keyList.isEmpty() ? "" : ", ") + r.column;
-        keyCols.push_back(r);
+        if (from.field->type != FieldType::Date || to.field->type != FieldType::Date || extras.span->width < 1)
+            return fail(QStringLiteral("The day span needs two date fields."));
+        used[size_t(from.source)] = used[size_t(to.source)] = true;
+        const QByteArray days = "CAST(julianday(iif(ifnull(" + to.column + ", '') = '', ?, " + to.column +
+                                ")) - julianday(" + from.column + ") AS INTEGER)";
+        addKey("ifnull(min(" + QByteArray::number(extras.span->last) + ", max(0, (" + days + " - 1) / " +
+               QByteArray::number(extras.span->width) + ")), 0)");
+        bindToday = true;
     }
-    for (const QString& k : sums) {
-        Resolved r;
-        if (!resolve(k, &r))
-            return false;
-        used[size_t(r.source)] = true;
+    for (const Resolved& r : sumCols) {
         // Money sums stay whole counts of units, so the totals are exact.
         sumList += ", " + (r.field->type == FieldType::Money ? "sum(" + r.column + ")" : "total(" + r.column + ")");
-        sumCols.push_back(r);
+    }
+    for (const Resolved& r : positiveCols) {
+        const QByteArray positive = "iif(" + r.column + " > 0, " + r.column + ", 0)";
+        sumList +=
+            (r.field->type == FieldType::Money ? ", sum(" : ", total(") + positive + "), sum(" + r.column + " > 0)";
     }
     Filter::Compiled where;
     if (!compileFilter(used, &where))
@@ -297,22 +324,33 @@ bool ReadQuery::aggregate(const QStringList& keys, const QStringList& sums, std:
                      fromClause(used);
     if (!where.sql.isEmpty())
         sql += " WHERE " + where.sql;
-    if (!keyList.isEmpty())
-        sql += " GROUP BY " + keyList + " ORDER BY " + keyList;
+    if (!groupList.isEmpty())
+        sql += " GROUP BY " + groupList + " ORDER BY " + groupList;
     Statement st(m_db, sql, &err);
     if (!st.isValid())
         return fail(err);
-    bindAll(st, where.binds);
+    if (bindToday)
+        st.bind(1, extras.span->today.toString(Qt::ISODate));
+    bindAll(st, where.binds, bindToday ? 2 : 1);
     int rc;
-    const int first = keyCols.empty() ? 1 : int(keyCols.size());
+    const int keyCount = int(keyCols.size()) + (extras.span ? 1 : 0);
+    const int first = keyCount == 0 ? 1 : keyCount;
     while ((rc = st.step()) == SQLITE_ROW) {
         Group g;
         for (size_t i = 0; i < keyCols.size(); ++i)
             g.keys.append(st.isNull(int(i)) ? QVariant() : readValue(st, int(i), keyCols[i].field->type));
+        if (extras.span)
+            g.keys.append(st.int64(int(keyCols.size())));
         g.count = st.int64(first);
-        for (size_t i = 0; i < sumCols.size(); ++i) {
-            const FieldType t = sumCols[i].field->type == FieldType::Money ? FieldType::Money : FieldType::Double;
-            g.sums.append(readValue(st, first + 1 + int(i), t));
+        int column = first + 1;
+        for (const Resolved& r : sumCols) {
+            const FieldType t = r.field->type == FieldType::Money ? FieldType::Money : FieldType::Double;
+            g.sums.append(readValue(st, column++, t));
+        }
+        for (const Resolved& r : positiveCols) {
+            const FieldType t = r.field->type == FieldType::Money ? FieldType::Money : FieldType::Double;
+            g.sums.append(readValue(st, column++, t));
+            g.positiveRows.append(st.int64(column++));
         }
         out->push_back(std::move(g));
     }

@@ -4,10 +4,12 @@
 #include "core/storage/money.h"
 #include "core/storage/table.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qvr {
@@ -55,9 +57,27 @@ public:
     struct Group {
         QVariantList keys;
         qint64 count = 0;
-        QVariantList sums;
+        QVariantList sums;          // the plain sums, then the positive sums
+        QList<qint64> positiveRows; // per positive sum: the rows that add to it
     };
-    bool aggregate(const QStringList& keys, const QStringList& sums, std::vector<Group>* out);
+    // A key computed per row, after the field keys: the whole days from the date field
+    // `from` to the date field `to` (or to `today` where `to` holds no date), in buckets of
+    // `width` days: 1 to width days is 0, the next width days 1, and so on, capped at
+    // `last`; spans of 0 days or less are 0, and so is a row without a `from` date.
+    struct DaySpanKey {
+        QString from;
+        QString to;
+        QDate today;
+        int width = 30;
+        int last = 0;
+    };
+    struct AggregateExtras {
+        std::optional<DaySpanKey> span;
+        // Sums over only the rows where the field is above 0 (with the count of those rows).
+        QStringList positiveSums;
+    };
+    bool aggregate(const QStringList& keys, const QStringList& sums, std::vector<Group>* out,
+                   const AggregateExtras& extras = {});
 
     const QString& error() const { return m_error; }
 
