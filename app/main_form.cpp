@@ -35,6 +35,7 @@
 #include "imports/ui/import_log.h"
 #include "imports/ui/import_wizard.h"
 #include "imports/ui/maintain_cas02.h"
+#include "reports/ui/dashboard.h"
 #include "reports/ui/report_center.h"
 
 #include "core/data_module.h"
@@ -342,7 +343,7 @@ void TMainFormQVR::createActions()
     });
     command("MnuAgencies", QStringLiteral("&Government Agencies..."), QString(), [this] { AgenciesClick(); });
     command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [this] { StaffNotesClick(); });
-    command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
+    command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [this] { DashboardClick(); });
     command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
     command("MnuPayers", QStringLiteral("Payers..."), QString(), [this] { PayersClick(); });
     command("MnuDenialTypes", QStringLiteral("Denial Types..."), QString(), [this] { DenialTypesClick(); });
@@ -877,6 +878,15 @@ void TMainFormQVR::ReportCenterClick()
     }
     OpenSingleChild(QStringLiteral("FrmReportCenter"),
                     [] { return new TFrmReportCenter(DM1()->AdsConnection1, SessionUser.UserNo); });
+}
+
+void TMainFormQVR::DashboardClick()
+{
+    // The dashboard opens also when no group was chosen: it can still sum all groups.
+    if (CurrentGroupName.isEmpty())
+        OpenGroupClick();
+    OpenSingleChild(QStringLiteral("FrmDashboard"),
+                    [] { return new TFrmDashboard(DM1()->AdsConnection1, SessionSettingsNo()); });
 }
 
 void TMainFormQVR::ReasonCodesClick()

@@ -102,6 +102,7 @@ public Q_SLOTS:
     void ImportClick();
     void ImportLogsClick();
     void ReportCenterClick();
+    void DashboardClick();
     void ReasonCodesClick();
     void AboutClick();
     void HelpClick();
