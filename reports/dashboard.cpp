@@ -217,11 +217,13 @@ bool CalculateDashboard(Connection& connection, const DashboardInput& input, Das
         ReadQuery query(accounts);
         query.setFilter(Filter::in(QStringLiteral("ACTGRPORD"), orders));
         ReadQuery::AggregateExtras extras;
-        extras.span = ReadQuery::DaySpanKey{QStringLiteral("DISCGDATE"), QStringLiteral("MISCDATE"), input.today, 30,
-                                            int(out->aging.size()) - 1};
+        extras.span = ReadQuery::DaySpanSums{
+            QStringLiteral("DISCGDATE"), QStringLiteral("MISCDATE"), QStringLiteral("TOTALCHGS"), input.today, 30,
+            int(out->aging.size()) - 1};
         extras.positiveSums = {QStringLiteral("MISCNUM1")};
         std::vector<ReadQuery::Group> rows;
-        if (!query.aggregate({QStringLiteral("POLICY1CAR"), QStringLiteral("DENIALTYPE")},
+        // Grouped in the order of the index that covers these fields, so the scan streams.
+        if (!query.aggregate({QStringLiteral("ACTGRPORD"), QStringLiteral("POLICY1CAR"), QStringLiteral("DENIALTYPE")},
                              {QStringLiteral("TOTALCHGS")}, &rows, extras)) {
             *error = query.error();
             return false;
@@ -243,7 +245,7 @@ bool CalculateDashboard(Connection& connection, const DashboardInput& input, Das
         };
         QHash<QString, Payer> payerOf;
         for (const ReadQuery::Group& g : rows) {
-            const QString code = g.keys[0].toString();
+            const QString code = g.keys[1].toString();
             auto it = payerOf.find(code);
             if (it == payerOf.end()) {
                 Payer p;
@@ -260,8 +262,9 @@ bool CalculateDashboard(Connection& connection, const DashboardInput& input, Das
             out->deniedAmount += amount;
             out->recoveredAmount += g.sums[1].value<Money>();
             out->recoveredDenials += g.positiveRows[0];
-            out->aging[size_t(std::clamp<qint64>(g.keys[2].toLongLong(), 0, qint64(out->aging.size()) - 1))] += amount;
-            byDenialType[g.keys[1].toLongLong()] += amount;
+            for (size_t i = 0; i < out->aging.size() && i < g.spanSums.size(); ++i)
+                out->aging[i] += g.spanSums[i];
+            byDenialType[g.keys[2].toLongLong()] += amount;
             byPayerGroup[it->found ? it->group : 0] += amount;
             if (it->found) {
                 PayerTotal& total = byPayer[it->carrier];

@@ -66,9 +66,9 @@ struct DashboardInput {
     QDate today;
 };
 
-// Sums the denials of the chosen groups with one grouped scan of the accounts (by payer,
-// denial type and age bucket) and fills the figures; false with a message when a table
-// cannot be read.
+// Sums the denials of the chosen groups with one grouped scan of the accounts (by group,
+// payer and denial type, with the amounts per age bucket) and fills the figures; false
+// with a message when a table cannot be read.
 bool CalculateDashboard(Connection& connection, const DashboardInput& input, DashboardFigures* out, QString* error);
 
 // The five largest amounts among the numbers 0..99 that `names` knows, largest first (a

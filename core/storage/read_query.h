@@ -57,22 +57,25 @@ public:
     struct Group {
         QVariantList keys;
         qint64 count = 0;
-        QVariantList sums;          // the plain sums, then the positive sums
-        QList<qint64> positiveRows; // per positive sum: the rows that add to it
+        QVariantList sums;           // the plain sums, then the positive sums
+        QList<qint64> positiveRows;  // per positive sum: the rows that add to it
+        std::vector<Money> spanSums; // per day-span bucket (see DaySpanSums)
     };
-    // A key computed per row, after the field keys: the whole days from the date field
-    // `from` to the date field `to` (or to `today` where `to` holds no date), in buckets of
-    // `width` days: 1 to width days is 0, the next width days 1, and so on, capped at
-    // `last`; spans of 0 days or less are 0, and so is a row without a `from` date.
-    struct DaySpanKey {
+    // A money field summed per bucket of a day span: the whole days from the date field
+    // `from` to the date field `to` (to `today` where `to` holds no date), in buckets of
+    // `width` days: 1 to width days is bucket 0, the next width days 1, and so on up to
+    // `last`, which takes every longer span; spans of 0 days or less, and rows without a
+    // `from` date, are bucket 0. Summed inside the scan, so the grouping keeps its order.
+    struct DaySpanSums {
         QString from;
         QString to;
+        QString amount;
         QDate today;
         int width = 30;
         int last = 0;
     };
     struct AggregateExtras {
-        std::optional<DaySpanKey> span;
+        std::optional<DaySpanSums> span;
         // Sums over only the rows where the field is above 0 (with the count of those rows).
         QStringList positiveSums;
     };
@@ -104,6 +107,7 @@ private:
     QByteArray fromClause(std::vector<bool> used, bool fromSelection = false) const;
     bool fail(const QString& text);
     bool fetch();
+    bool registerSpanSums();
 
     std::vector<Source> m_sources;
     std::vector<Resolved> m_columns;
