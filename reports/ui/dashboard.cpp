@@ -37,7 +37,14 @@ QChartView* makeChart(QWidget* parent, const char* name, const QString& title)
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    // Small print, so that a legend of six slices with their amounts fits beside its pie.
+    QFont small = chart->legend()->font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() - 2));
+    chart->legend()->setFont(small);
+    QFont heading = chart->titleFont();
+    heading.setBold(true);
+    chart->setTitleFont(heading);
     auto* view = new QChartView(chart, parent);
     view->setObjectName(QString::fromLatin1(name) + QStringLiteral("View"));
     view->setRenderHint(QPainter::Antialiasing);
@@ -57,7 +64,9 @@ void fillPie(QChart* chart, const QList<DashboardSlice>& slices)
     }
     chart->addSeries(series);
     chart->legend()->setVisible(true);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // One line per slice beside the pie: below it, a row of six labels with their amounts
+    // would be cut to a few letters each.
+    chart->legend()->setAlignment(Qt::AlignRight);
 }
 
 // A link-style label that runs `action` when clicked.
@@ -77,7 +86,7 @@ TFrmDashboard::TFrmDashboard(Connection& connection, const QString& userNo, QWid
 {
     setObjectName(QStringLiteral("FrmDashboard"));
     setWindowTitle(QStringLiteral("Denial Dashboard"));
-    setMinimumSize(640, 480);
+    setMinimumSize(760, 560);
     m_place = new TQVRPlace(this);
     m_place->setObjectName(QStringLiteral("Placement1"));
     m_place->setIniFileName(UserSettings::filePath(connection.dataFolder(), SessionSettingsNo()));
@@ -234,9 +243,12 @@ void TFrmDashboard::showFigures(const DashboardFigures& f)
     aging->addSeries(bars);
     auto* x = new QBarCategoryAxis;
     x->append(categories);
+    x->setLabelsFont(aging->legend()->font());
+    x->setLabelsAngle(-45);
     auto* y = new QValueAxis;
     y->setTitleText(QStringLiteral("Amount"));
     y->setLabelFormat(QStringLiteral("$%.0f"));
+    y->setLabelsFont(aging->legend()->font());
     y->setRange(0, f.agingAxisMaximum());
     aging->addAxis(x, Qt::AlignBottom);
     aging->addAxis(y, Qt::AlignLeft);
