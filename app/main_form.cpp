@@ -36,6 +36,7 @@
 #include "imports/ui/import_wizard.h"
 #include "imports/ui/maintain_cas02.h"
 #include "reports/ui/dashboard.h"
+#include "reports/ui/print_labels.h"
 #include "reports/ui/report_center.h"
 
 #include "core/data_module.h"
@@ -364,7 +365,11 @@ void TMainFormQVR::createActions()
     command("MnuPrintForms", QStringLiteral("Print Forms..."), QString(), [this] {
         OpenSingleChild(QStringLiteral("FrmForms"), [] { return new TFrmForms(DM1()->AdsConnection1); });
     });
-    command("MnuLabels", QStringLiteral("Labels && Envelopes..."), QStringLiteral("9"), [] {}, later);
+    command("MnuLabels", QStringLiteral("Labels && Envelopes..."), QStringLiteral("9"), [this] {
+        TFrmPrintLabels labels(DM1()->AdsConnection1, SessionSettingsNo(), this);
+        if (labels.isReady())
+            labels.exec();
+    });
     command("TbAccountCenter", QStringLiteral("Account Center"), QString(), [this] { AccountCenterClick(); });
     // Window
     m_windowActions = {
@@ -697,6 +702,10 @@ void TMainFormQVR::OpenAccountCenter(const QString&)
     center->setDeleteAccountHandler([](TFrmPatientCenter& c) {
         if (DeleteAccountCommand(c.TblAccount(), &c))
             c.FormActivate();
+    });
+    center->setAddLabelHandler([](TFrmPatientCenter& c) {
+        TFrmAddLabel add(DM1()->AdsConnection1, c.TblAccount(), &c);
+        add.exec();
     });
     center->setMoveAccountHandler([](TFrmPatientCenter& c) {
         if (MoveAccountCommand(c.TblAccount(), &c))

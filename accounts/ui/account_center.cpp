@@ -232,6 +232,10 @@ void TFrmPatientCenter::buildMenus()
         if (m_deleteHandler && !m_account.isEmpty())
             m_deleteHandler(*this);
     });
+    connect(MnuAddLabel, &QAction::triggered, this, [this] {
+        if (m_addLabelHandler && !m_account.isEmpty())
+            m_addLabelHandler(*this);
+    });
     connect(MnuMoveAccount, &QAction::triggered, this, [this] {
         if (m_moveHandler && !m_account.isEmpty())
             m_moveHandler(*this);
@@ -364,7 +368,7 @@ void TFrmPatientCenter::buildWindow()
     // Their windows come with later work.
     for (QWidget* w : std::initializer_list<QWidget*>{BtnNewLetter, BtnEditLetter, BtnDeleteLetter, BtnPrintLetter})
         w->setEnabled(false);
-    for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, MnuAddLabel, TbNewLetter})
+    for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, TbNewLetter})
         a->setEnabled(false);
     updateCommands();
 }
@@ -529,6 +533,12 @@ void TFrmPatientCenter::setDeleteAccountHandler(AccountCommand handler)
     updateCommands();
 }
 
+void TFrmPatientCenter::setAddLabelHandler(AccountCommand handler)
+{
+    m_addLabelHandler = std::move(handler);
+    updateCommands();
+}
+
 void TFrmPatientCenter::setMoveAccountHandler(AccountCommand handler)
 {
     m_moveHandler = std::move(handler);
@@ -538,7 +548,7 @@ void TFrmPatientCenter::setMoveAccountHandler(AccountCommand handler)
 QStringList TFrmPatientCenter::unavailableCommands() const
 {
     QStringList names;
-    for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, MnuAddLabel, TbNewLetter})
+    for (QAction* a : {MnuNewLetter, MnuEditLetter, MnuPrintLetter, MnuDeleteLetter, TbNewLetter})
         names << a->objectName();
     for (QWidget* w : std::initializer_list<QWidget*>{BtnNewLetter, BtnEditLetter, BtnDeleteLetter, BtnPrintLetter})
         names << w->objectName();
@@ -550,6 +560,7 @@ void TFrmPatientCenter::updateCommands()
     const bool hasAccount = m_account.isOpen() && !m_account.isEmpty();
     MnuDeleteAccount->setEnabled(hasAccount && bool(m_deleteHandler));
     MnuMoveAccount->setEnabled(hasAccount && bool(m_moveHandler));
+    MnuAddLabel->setEnabled(hasAccount && bool(m_addLabelHandler));
     for (QAction* a : {MnuEditAccount, TbEditAccount, MnuEditAccountNotes, TbNewNote})
         a->setEnabled(hasAccount);
     BtnEditAccount->setEnabled(hasAccount);
