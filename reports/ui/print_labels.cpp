@@ -69,6 +69,7 @@ TFrmPrintLabels::TFrmPrintLabels(Connection& connection, const QString& userNo, 
 {
     setObjectName(QStringLiteral("FrmPrintLabels"));
     setWindowTitle(QStringLiteral("Print Labels & Envelopes"));
+    setMinimumSize(720, 560);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Print Queue:"), this));
     m_grid = new QTableWidget(0, 4, this);
@@ -81,6 +82,10 @@ TFrmPrintLabels::TFrmPrintLabels(Connection& connection, const QString& userNo, 
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setMinimumHeight(140);
+    m_grid->setColumnWidth(0, 44);
+    m_grid->setColumnWidth(1, 220);
+    m_grid->setColumnWidth(2, 130);
+    m_grid->setWordWrap(false);
     layout->addWidget(m_grid, 1);
     // One click on the tick box toggles it and writes it at once.
     connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
