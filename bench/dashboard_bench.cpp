@@ -173,6 +173,13 @@ int main(int argc, char** argv)
         std::printf("filled %d accounts in %d groups in %.1f s\n", kAccounts, kGroups, t.elapsed() / 1000.0);
     }
     Connection conn(folder, QStringLiteral(QVR_PROGRAM_DIR));
+    // In the program the Account Center of the open group has the accounts open already.
+    Table center(&conn);
+    center.setIndexName(QStringLiteral("ORDACTNUMBER"));
+    if (!OpenGroupTable(center, GroupTable::Accounts, 1)) {
+        std::fprintf(stderr, "%s\n", qPrintable(center.lastError()));
+        return 1;
+    }
     CurrentGroupName = QStringLiteral("Working");
     CurrentGroupNo = 1;
     for (int includeType : {2, 1}) {
@@ -213,7 +220,8 @@ int main(int argc, char** argv)
         const DashboardFigures& f = w->figures();
         std::printf("%s: %lld accounts (%lld recovered), %s denied\n", qPrintable(f.heading), f.denials,
                     f.recoveredDenials, qPrintable(DashboardFigures::moneyText(f.deniedAmount)));
-        std::printf("  figures alone on a new connection: %.3f s; window open until the figures show: %.3f s; "
+        std::printf("  figures alone on a new connection: %.3f s; window opened beside the Account Center until "
+                    "the figures show: %.3f s; "
                     "refresh: %.3f s\n",
                     engine, open, refresh);
         delete w;
