@@ -182,7 +182,9 @@ int main(int argc, char** argv)
     }
     CurrentGroupName = QStringLiteral("Working");
     CurrentGroupNo = 1;
-    for (int includeType : {2, 1}) {
+    // All groups twice: the first window of the process also pays for loading the chart
+    // library's fonts and styles once.
+    for (int includeType : {2, 1, 2}) {
         QString error;
         if (!WriteDashboardSettings(folder, QStringLiteral("000"), {includeType, {}}, &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -210,7 +212,9 @@ int main(int argc, char** argv)
         auto* w = new TFrmDashboard(conn, QStringLiteral("000"));
         w->resize(1000, 700);
         w->show();
-        w->calculate();
+        // The window calculates by itself once shown (after its 50 ms timer).
+        while (w->figures().heading.isEmpty())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
         const double open = t.elapsed() / 1000.0;
         t.restart();
