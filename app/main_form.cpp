@@ -37,6 +37,8 @@
 #include "imports/ui/export_wizard.h"
 #include "imports/ui/import_wizard.h"
 #include "imports/ui/maintain_cas02.h"
+#include "reports/ui/dashboard.h"
+#include "reports/ui/print_labels.h"
 #include "reports/ui/report_center.h"
 
 #include "core/data_module.h"
@@ -344,7 +346,7 @@ void TMainFormQVR::createActions()
     });
     command("MnuAgencies", QStringLiteral("&Government Agencies..."), QString(), [this] { AgenciesClick(); });
     command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [this] { StaffNotesClick(); });
-    command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [] {}, later);
+    command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [this] { DashboardClick(); });
     command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
     command("MnuPayers", QStringLiteral("Payers..."), QString(), [this] { PayersClick(); });
     command("MnuDenialTypes", QStringLiteral("Denial Types..."), QString(), [this] { DenialTypesClick(); });
@@ -365,7 +367,11 @@ void TMainFormQVR::createActions()
     command("MnuPrintForms", QStringLiteral("Print Forms..."), QString(), [this] {
         OpenSingleChild(QStringLiteral("FrmForms"), [] { return new TFrmForms(DM1()->AdsConnection1); });
     });
-    command("MnuLabels", QStringLiteral("Labels && Envelopes..."), QStringLiteral("9"), [] {}, later);
+    command("MnuLabels", QStringLiteral("Labels && Envelopes..."), QStringLiteral("9"), [this] {
+        TFrmPrintLabels labels(DM1()->AdsConnection1, SessionSettingsNo(), this);
+        if (labels.isReady())
+            labels.exec();
+    });
     command("TbAccountCenter", QStringLiteral("Account Center"), QString(), [this] { AccountCenterClick(); });
     // Window
     m_windowActions = {
@@ -699,6 +705,10 @@ void TMainFormQVR::OpenAccountCenter(const QString&)
         if (DeleteAccountCommand(c.TblAccount(), &c))
             c.FormActivate();
     });
+    center->setAddLabelHandler([](TFrmPatientCenter& c) {
+        TFrmAddLabel add(DM1()->AdsConnection1, c.TblAccount(), &c);
+        add.exec();
+    });
     center->setMoveAccountHandler([](TFrmPatientCenter& c) {
         if (MoveAccountCommand(c.TblAccount(), &c))
             c.FormActivate();
@@ -902,6 +912,15 @@ void TMainFormQVR::BatchLettersClick()
             center && center->groupNo() == window.batch().groupNo())
             center->FormActivate();
     }
+}
+
+void TMainFormQVR::DashboardClick()
+{
+    // The dashboard opens also when no group was chosen: it can still sum all groups.
+    if (CurrentGroupName.isEmpty())
+        OpenGroupClick();
+    OpenSingleChild(QStringLiteral("FrmDashboard"),
+                    [] { return new TFrmDashboard(DM1()->AdsConnection1, SessionSettingsNo()); });
 }
 
 void TMainFormQVR::ReasonCodesClick()

@@ -103,6 +103,7 @@ public Q_SLOTS:
     void ExportClick();
     void ImportLogsClick();
     void ReportCenterClick();
+    void DashboardClick();
     void ReasonCodesClick();
     void BatchLettersClick();
     void AboutClick();

@@ -234,6 +234,10 @@ void TFrmPatientCenter::buildMenus()
         if (m_deleteHandler && !m_account.isEmpty())
             m_deleteHandler(*this);
     });
+    connect(MnuAddLabel, &QAction::triggered, this, [this] {
+        if (m_addLabelHandler && !m_account.isEmpty())
+            m_addLabelHandler(*this);
+    });
     connect(MnuMoveAccount, &QAction::triggered, this, [this] {
         if (m_moveHandler && !m_account.isEmpty())
             m_moveHandler(*this);
@@ -375,8 +379,6 @@ void TFrmPatientCenter::buildWindow()
     connect(GridLetters->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { GridLettersRowChanged(current.row()); });
 
-    // Its window comes with later work.
-    MnuAddLabel->setEnabled(false);
     updateCommands();
 }
 
@@ -550,6 +552,12 @@ void TFrmPatientCenter::setDeleteAccountHandler(AccountCommand handler)
     updateCommands();
 }
 
+void TFrmPatientCenter::setAddLabelHandler(AccountCommand handler)
+{
+    m_addLabelHandler = std::move(handler);
+    updateCommands();
+}
+
 void TFrmPatientCenter::setMoveAccountHandler(AccountCommand handler)
 {
     m_moveHandler = std::move(handler);
@@ -558,9 +566,7 @@ void TFrmPatientCenter::setMoveAccountHandler(AccountCommand handler)
 
 QStringList TFrmPatientCenter::unavailableCommands() const
 {
-    QStringList names;
-    names << MnuAddLabel->objectName();
-    return names;
+    return {}; // every command of the window has its work now
 }
 
 void TFrmPatientCenter::updateCommands()
@@ -568,6 +574,7 @@ void TFrmPatientCenter::updateCommands()
     const bool hasAccount = m_account.isOpen() && !m_account.isEmpty();
     MnuDeleteAccount->setEnabled(hasAccount && bool(m_deleteHandler));
     MnuMoveAccount->setEnabled(hasAccount && bool(m_moveHandler));
+    MnuAddLabel->setEnabled(hasAccount && bool(m_addLabelHandler));
     for (QAction* a : {MnuEditAccount, TbEditAccount, MnuEditAccountNotes, TbNewNote})
         a->setEnabled(hasAccount);
     BtnEditAccount->setEnabled(hasAccount);

@@ -62,6 +62,7 @@ public:
     QAction* moveAccountAction() const { return MnuMoveAccount; }
     void setDeleteAccountHandler(AccountCommand handler);
     void setMoveAccountHandler(AccountCommand handler);
+    void setAddLabelHandler(AccountCommand handler);
     // Commands present but waiting for the windows of later work (disabled).
     QStringList unavailableCommands() const;
 
@@ -157,6 +158,7 @@ private:
     qvr::AccountSnapshot m_snapshot;
     QStringList m_customFields; // the custom-field columns shown, Display1..3
     AccountCommand m_deleteHandler;
+    AccountCommand m_addLabelHandler;
     AccountCommand m_moveHandler;
 
     qvr::AccountGridModel* m_model;

@@ -134,6 +134,8 @@ static constexpr IndexDef kAccountsIndexes[] = {
     // "Your Accounts" in any sort order from this index alone: a clerk's accounts are
     // found, counted and sorted without reading a row, however many the group holds.
     {"USERVIEW", "ACTGRPORD;USER;ACTNUMBER;PATNAME;TOTALCHGS;DISCGDATE;POLICY1CAR;FUDATE;STATTYPE;CLAIMNUMBER;PATSSN"},
+    // The denial dashboard's figures from the index alone: its grouped scan reads no row.
+    {"DENIALVIEW", "ACTGRPORD;POLICY1CAR;DENIALTYPE;DISCGDATE;MISCDATE;TOTALCHGS;MISCNUM1"},
     {"ACTNUMBER", "ACTNUMBER"},
     {"PATNAME", "PATNAME", true},
     {"FUDATE", "FUDATE"},

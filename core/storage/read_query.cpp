@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace qvr {
 
 ReadQuery::ReadQuery(const Table& base)
@@ -401,41 +404,148 @@ bool ReadQuery::next()
     return true;
 }
 
-bool ReadQuery::aggregate(const QStringList& keys, const QStringList& sums, std::vector<Group>* out)
+namespace {
+
+// "yyyy-MM-dd" as a day number (days since 1970-01-01); false for anything else.
+bool isoDay(sqlite3_value* value, qint64* day)
+{
+    if (sqlite3_value_type(value) != SQLITE_TEXT || sqlite3_value_bytes(value) != 10)
+        return false;
+    const auto* t = sqlite3_value_text(value);
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    }
+    if (t[4] != '-' || t[7] != '-')
+        return false;
+    qint64 y = (t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0');
+    const unsigned m = unsigned((t[5] - '0') * 10 + (t[6] - '0'));
+    const unsigned d = unsigned((t[8] - '0') * 10 + (t[9] - '0'));
+    if (m < 1 || m > 12 || d < 1 || d > 31)
+        return false;
+    // Days from the civil date (the proleptic Gregorian calendar).
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    *day = era * 146097 + qint64(doe) - 719468;
+    return true;
+}
+
+// qvr_span_sums(from, to, amount, today as a Julian day, width, last): the amounts summed per
+// bucket of the days from `from` to `to` (or today), as a blob of last + 1 whole numbers.
+struct SpanSums {
+    bool ready = false;
+    qint64 today = 0;
+    qint64 width = 1;
+    int last = 0;
+    qint64 sums[101];
+};
+
+void spanSumsStep(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    auto* s = static_cast<SpanSums*>(sqlite3_aggregate_context(ctx, sizeof(SpanSums)));
+    if (!s)
+        return sqlite3_result_error_nomem(ctx);
+    if (!s->ready) {
+        s->ready = true;
+        s->today = sqlite3_value_int64(argv[3]) - 2440588; // Julian day of 1970-01-01
+        s->width = std::max<qint64>(1, sqlite3_value_int64(argv[4]));
+        s->last = int(std::clamp<qint64>(sqlite3_value_int64(argv[5]), 0, 100));
+        std::fill(s->sums, s->sums + s->last + 1, 0);
+    }
+    qint64 from = 0, to = 0, bucket = 0;
+    if (isoDay(argv[0], &from)) {
+        if (!isoDay(argv[1], &to))
+            to = s->today;
+        const qint64 days = to - from;
+        bucket = days <= 0 ? 0 : std::min<qint64>(s->last, (days - 1) / s->width);
+    }
+    s->sums[bucket] += sqlite3_value_int64(argv[2]);
+}
+
+void spanSumsFinal(sqlite3_context* ctx)
+{
+    auto* s = static_cast<SpanSums*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || !s->ready)
+        return sqlite3_result_null(ctx);
+    sqlite3_result_blob(ctx, s->sums, int(sizeof(qint64)) * (s->last + 1), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+bool ReadQuery::registerSpanSums()
+{
+    const int rc = sqlite3_create_function_v2(m_db->handle(), "qvr_span_sums", 6, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                              nullptr, nullptr, spanSumsStep, spanSumsFinal, nullptr);
+    return rc == SQLITE_OK || fail(m_db->lastErrorText());
+}
+
+bool ReadQuery::aggregate(const QStringList& keys, const QStringList& sums, std::vector<Group>* out,
+                          const AggregateExtras& extras)
 {
     out->clear();
     if (!open())
         return false;
     std::vector<bool> used(m_sources.size(), false);
-    std::vector<Resolved> keyCols, sumCols;
-    QByteArray keyList, sumList;
-    for (const QString& k : keys) {
-        Resolved r;
-        if (!resolve(k, &r))
+    std::vector<Resolved> keyCols, sumCols, positiveCols;
+    QByteArray keyList, sumList, groupList;
+    int position = 0;
+    const auto addKey = [&](const QByteArray& expression) {
+        keyList += (keyList.isEmpty() ? "" : ", ") + expression;
+        groupList += (groupList.isEmpty() ? "" : ", ") + QByteArray::number(++position);
+    };
+    const auto resolveAll = [&](const QStringList& names, std::vector<Resolved>* into) {
+        for (const QString& k : names) {
+            Resolved r;
+            if (!resolve(k, &r))
+                return false;
+            used[size_t(r.source)] = true;
+            into->push_back(r);
+        }
+        return true;
+    };
+    if (!resolveAll(keys, &keyCols) || !resolveAll(sums, &sumCols) || !resolveAll(extras.positiveSums, &positiveCols))
+        return false;
+    for (const Resolved& r : keyCols)
+        addKey(r.column);
+    QByteArray spanColumn;
+    if (extras.span) {
+        Resolved from, to, amount;
+        if (!resolve(extras.span->from, &from) || !resolve(extras.span->to, &to) ||
+            !resolve(extras.span->amount, &amount))
             return false;
-        used[size_t(r.source)] = true;
-        keyList += (keyList.isEmpty() ? "" : ", ") + r.column;
-        keyCols.push_back(r);
+        if (from.field->type != FieldType::Date || to.field->type != FieldType::Date ||
+            amount.field->type != FieldType::Money || extras.span->width < 1 || extras.span->last < 0 ||
+            extras.span->last > 100)
+            return fail(QStringLiteral("The day span needs two date fields and a money field."));
+        used[size_t(from.source)] = used[size_t(to.source)] = used[size_t(amount.source)] = true;
+        if (!registerSpanSums())
+            return false;
+        spanColumn = ", qvr_span_sums(" + from.column + ", " + to.column + ", " + amount.column + ", " +
+                     QByteArray::number(extras.span->today.toJulianDay()) + ", " +
+                     QByteArray::number(extras.span->width) + ", " + QByteArray::number(extras.span->last) + ")";
     }
-    for (const QString& k : sums) {
-        Resolved r;
-        if (!resolve(k, &r))
-            return false;
-        used[size_t(r.source)] = true;
+    for (const Resolved& r : sumCols) {
         // Money sums stay whole counts of units, so the totals are exact.
         sumList += ", " + (r.field->type == FieldType::Money ? "sum(" + r.column + ")" : "total(" + r.column + ")");
-        sumCols.push_back(r);
+    }
+    for (const Resolved& r : positiveCols) {
+        const QByteArray positive = "iif(" + r.column + " > 0, " + r.column + ", 0)";
+        sumList +=
+            (r.field->type == FieldType::Money ? ", sum(" : ", total(") + positive + "), sum(" + r.column + " > 0)";
     }
     Filter::Compiled where;
     if (!compileFilter(used, &where))
         return false;
     QString err;
-    QByteArray sql = "SELECT " + (keyList.isEmpty() ? QByteArray("0") : keyList) + ", count(*)" + sumList + " FROM " +
-                     fromClause(used);
+    QByteArray sql = "SELECT " + (keyList.isEmpty() ? QByteArray("0") : keyList) + ", count(*)" + sumList + spanColumn +
+                     " FROM " + fromClause(used);
     if (!where.sql.isEmpty())
         sql += " WHERE " + where.sql;
-    if (!keyList.isEmpty())
-        sql += " GROUP BY " + keyList + " ORDER BY " + keyList;
+    if (!groupList.isEmpty())
+        sql += " GROUP BY " + groupList + " ORDER BY " + groupList;
     Statement st(m_db, sql, &err);
     if (!st.isValid())
         return fail(err);
@@ -447,9 +557,25 @@ bool ReadQuery::aggregate(const QStringList& keys, const QStringList& sums, std:
         for (size_t i = 0; i < keyCols.size(); ++i)
             g.keys.append(st.isNull(int(i)) ? QVariant() : readValue(st, int(i), keyCols[i].field->type));
         g.count = st.int64(first);
-        for (size_t i = 0; i < sumCols.size(); ++i) {
-            const FieldType t = sumCols[i].field->type == FieldType::Money ? FieldType::Money : FieldType::Double;
-            g.sums.append(readValue(st, first + 1 + int(i), t));
+        int column = first + 1;
+        for (const Resolved& r : sumCols) {
+            const FieldType t = r.field->type == FieldType::Money ? FieldType::Money : FieldType::Double;
+            g.sums.append(readValue(st, column++, t));
+        }
+        for (const Resolved& r : positiveCols) {
+            const FieldType t = r.field->type == FieldType::Money ? FieldType::Money : FieldType::Double;
+            g.sums.append(readValue(st, column++, t));
+            g.positiveRows.append(st.int64(column++));
+        }
+        if (extras.span) {
+            g.spanSums.assign(size_t(extras.span->last) + 1, Money());
+            const auto* blob = static_cast<const char*>(sqlite3_column_blob(st.get(), column));
+            const int bytes = sqlite3_column_bytes(st.get(), column);
+            for (size_t i = 0; i < g.spanSums.size() && int((i + 1) * sizeof(qint64)) <= bytes; ++i) {
+                qint64 units = 0;
+                std::memcpy(&units, blob + i * sizeof(qint64), sizeof(qint64));
+                g.spanSums[i] = Money::fromUnits(units);
+            }
         }
         out->push_back(std::move(g));
     }

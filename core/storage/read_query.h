@@ -4,13 +4,15 @@
 #include "core/storage/money.h"
 #include "core/storage/table.h"
 
+#include <QDate>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 struct sqlite3_value;
-#include <vector>
 
 namespace qvr {
 
@@ -65,9 +67,30 @@ public:
     struct Group {
         QVariantList keys;
         qint64 count = 0;
-        QVariantList sums;
+        QVariantList sums;           // the plain sums, then the positive sums
+        QList<qint64> positiveRows;  // per positive sum: the rows that add to it
+        std::vector<Money> spanSums; // per day-span bucket (see DaySpanSums)
     };
-    bool aggregate(const QStringList& keys, const QStringList& sums, std::vector<Group>* out);
+    // A money field summed per bucket of a day span: the whole days from the date field
+    // `from` to the date field `to` (to `today` where `to` holds no date), in buckets of
+    // `width` days: 1 to width days is bucket 0, the next width days 1, and so on up to
+    // `last`, which takes every longer span; spans of 0 days or less, and rows without a
+    // `from` date, are bucket 0. Summed inside the scan, so the grouping keeps its order.
+    struct DaySpanSums {
+        QString from;
+        QString to;
+        QString amount;
+        QDate today;
+        int width = 30;
+        int last = 0;
+    };
+    struct AggregateExtras {
+        std::optional<DaySpanSums> span;
+        // Sums over only the rows where the field is above 0 (with the count of those rows).
+        QStringList positiveSums;
+    };
+    bool aggregate(const QStringList& keys, const QStringList& sums, std::vector<Group>* out,
+                   const AggregateExtras& extras = {});
 
     const QString& error() const { return m_error; }
 
@@ -97,6 +120,7 @@ private:
     bool fetchStep();
     // Prepares reading along an index when the planner can; false only on an error.
     bool prepareSteps(std::vector<bool> used, const Filter::Compiled& where, const QByteArray& order);
+    bool registerSpanSums();
 
     std::vector<Source> m_sources;
     std::vector<Resolved> m_columns;
