@@ -3,6 +3,7 @@
 #include "app/about.h"
 #include "letters/ui/batch_letters_window.h"
 #include "letters/ui/editor.h"
+#include "letters/ui/letter_file_windows.h"
 #include "letters/ui/master_letters.h"
 #include "letters/ui/print_forms.h"
 
@@ -407,7 +408,10 @@ void TMainFormQVR::createActions()
     command("MnuWebSites", QStringLiteral("Corvenna Web Sites..."), QStringLiteral("19"), [] {}, later);
     command("MnuCheckUpdates", QStringLiteral("Check For Updates..."), QString(), [] {}, later);
     command("MnuAbout", QStringLiteral("&About..."), QString(), [this] { AboutClick(); });
-    QAction* letterFile = command("KeyCreateLetterFile", QStringLiteral("Create Letter File"), QString(), [] {}, later);
+    QAction* letterFile = command("KeyCreateLetterFile", QStringLiteral("Create Letter File"), QString(), [this] {
+        TFrmCreateLetterFile dialog(DM1()->AdsConnection1, this);
+        dialog.exec();
+    });
     letterFile->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F10));
     addAction(letterFile);
     // Group tree popup

@@ -8,6 +8,7 @@
 #include "core/storage/table_files.h"
 #include "letters/letter_editing.h"
 #include "letters/master_library.h"
+#include "letters/ui/letter_file_windows.h"
 #include "letters/ui/editor.h"
 #include "richtext/rtf_reader.h"
 #include "ui/mdi_child.h"
@@ -283,6 +284,11 @@ TFrmMasterLetter::TFrmMasterLetter(Connection& connection, QWidget* parent)
     connect(admin, &QAction::triggered, this, [this] {
         LetterAdminMode = true;
         updateButtons();
+        if (TblLetters.isEmpty())
+            return;
+        TFrmAdminLetters window(TblLetters, TblCategory, TblSubCategory, *TblLetters.connection(), this);
+        window.exec();
+        fillLetters();
     });
 }
 
