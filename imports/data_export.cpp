@@ -6,6 +6,7 @@
 #include "core/storage/money.h"
 #include "core/storage/read_query.h"
 #include "core/storage/table_files.h"
+#include "core/storage/transaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 namespace qvr {
 
@@ -205,25 +208,29 @@ QByteArray lineBytes(const QString& line)
     return line.toLatin1() + "\r\n";
 }
 
-// Marks the written records as exported, a few hundred rows per statement, each its own
-// short write.
+// Marks the written records as exported: in row order, so that neighbouring rows share
+// their pages, a few hundred per statement and some thousands per commit.
 qint64 markExported(Table& table, QFile& rowIds)
 {
-    qint64 unmarked = 0;
+    std::vector<qint64> ids(size_t(rowIds.size()) / sizeof(qint64));
     rowIds.seek(0);
-    std::vector<qint64> chunk;
-    const auto flush = [&] {
-        if (!chunk.empty() && table.setFieldForRows(u"EXPORTED", true, chunk) < 0)
+    if (rowIds.read(reinterpret_cast<char*>(ids.data()), qint64(ids.size() * sizeof(qint64))) !=
+        qint64(ids.size() * sizeof(qint64)))
+        return qint64(ids.size());
+    std::sort(ids.begin(), ids.end());
+    qint64 unmarked = 0;
+    Transaction tx({&table});
+    constexpr size_t kChunk = 500;
+    for (size_t at = 0; at < ids.size(); at += kChunk) {
+        const std::vector<qint64> chunk(ids.begin() + qptrdiff(at),
+                                        ids.begin() + qptrdiff(std::min(ids.size(), at + kChunk)));
+        if (table.setFieldForRows(u"EXPORTED", true, chunk) < 0)
             unmarked += qint64(chunk.size());
-        chunk.clear();
-    };
-    qint64 id = 0;
-    while (rowIds.read(reinterpret_cast<char*>(&id), sizeof id) == sizeof id) {
-        chunk.push_back(id);
-        if (chunk.size() == 500)
-            flush();
+        if ((at / kChunk) % 40 == 39 && !tx.commitAndContinue())
+            return unmarked + qint64(ids.size() - at - chunk.size());
     }
-    flush();
+    if (tx.isActive() && !tx.commit())
+        return qint64(ids.size());
     return unmarked;
 }
 
