@@ -388,6 +388,14 @@ int Import835Command(const QStringList& args)
     return failures > 0 ? kExitFailed : 0;
 }
 
+// Reports and exports read an existing data folder only: a mistyped folder must not
+// quietly become a new, empty one that yields nothing.
+bool IsExistingDataFolder(const QString& folder)
+{
+    return QFileInfo(folder).isDir() && QFileInfo::exists(Connection::resolveCaseless(
+                                            QDir(folder).absolutePath() + u'/', QStringLiteral("Accounts.ADT")));
+}
+
 int ReportCommand(const QStringList& args)
 {
     std::unique_ptr<QCommandLineParser> parser(newParser(QStringLiteral("report")));
@@ -406,11 +414,8 @@ int ReportCommand(const QStringList& args)
         !parser->positionalArguments().isEmpty())
         return fail(usage, kExitUsage);
 
-    // A report is read from an existing data folder only: a mistyped folder must not
-    // quietly become a new, empty one that reports nothing.
     const QString folder = parser->value(data);
-    if (!QFileInfo(folder).isDir() || !QFileInfo::exists(Connection::resolveCaseless(QDir(folder).absolutePath() + u'/',
-                                                                                     QStringLiteral("Accounts.ADT"))))
+    if (!IsExistingDataFolder(folder))
         return fail(QStringLiteral("There is no data folder at %1.").arg(QDir::toNativeSeparators(folder)));
     UnattendedMessages messages;
     Connection connection;
@@ -477,8 +482,7 @@ int ExportCommand(const QStringList& args)
         count({&notes, &accounts}) > 1 || count({&fresh, &again, &all}) > 1 || count({&fixedFormat, &csv}) > 1)
         return fail(usage, kExitUsage);
     const QString folder = parser->value(data);
-    if (!QFileInfo(folder).isDir() || !QFileInfo::exists(Connection::resolveCaseless(QDir(folder).absolutePath() + u'/',
-                                                                                     QStringLiteral("Accounts.ADT"))))
+    if (!IsExistingDataFolder(folder))
         return fail(QStringLiteral("There is no data folder at %1.").arg(QDir::toNativeSeparators(folder)));
     UnattendedMessages messages;
     Connection connection;
