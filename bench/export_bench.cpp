@@ -45,6 +45,17 @@ int main(int argc, char** argv)
 
     QElapsedTimer t;
     t.start();
+    {
+        // A folder from an older build gets its new indexes on first open; that is not the export.
+        Table accounts(&connection);
+        accounts.setIndexName(QStringLiteral("ORDPATNAME"));
+        if (!OpenGroupTable(accounts, GroupTable::Accounts, 1)) {
+            std::fprintf(stderr, "cannot open the accounts\n");
+            return 1;
+        }
+    }
+    std::printf("first open of the copied folder (index upkeep): %.2f s\n", t.elapsed() / 1000.0);
+    t.restart();
     qint64 markStart = 0;
     const ExportResult r = RunExport(connection, 1, settings, [&](qint64 done, qint64 total, const QString&) {
         if (done + 1 == total)
