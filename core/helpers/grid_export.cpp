@@ -37,8 +37,8 @@ QByteArray sylkText(const QString& text)
     QString s = text;
     s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     s.replace(u'\r', u'\n');
+    // A quote inside the text stays single: spreadsheet programs read it as it stands.
     s.replace(u';', QStringLiteral(";;"));
-    s.replace(u'"', QStringLiteral("\"\""));
     s.replace(u'\n', QStringLiteral("\x1b :"));
     return s.toUtf8();
 }

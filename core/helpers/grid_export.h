@@ -21,7 +21,7 @@ struct GridExportColumn {
 // - fixed-width text: each cell padded or cut to its column; a line break inside a value
 //   becomes a space, since a record is one line;
 // - an HTML table: special characters escaped, line breaks as <br>;
-// - a SYLK spreadsheet: ";" and quotes doubled, line breaks as the format's escape.
+// - a SYLK spreadsheet: ";" doubled, line breaks as the format's escape.
 // Text is UTF-8. Nothing is held beyond the current row.
 class GridExportWriter {
 public:
