@@ -69,8 +69,8 @@ protected:
 private:
     void paint(const QColor& colour)
     {
-        setStyleSheet(QStringLiteral("HoverLink, QFrame#%1 { %2: %3; } QLabel { %2: %3; }")
-                          .arg(objectName(), m_property, colour.name()));
+        // The box and the captions and pictures in it take the colour alike.
+        setStyleSheet(QStringLiteral("* { %1: %2; }").arg(m_property, colour.name()));
     }
     QString m_property;
     QColor m_normal;
