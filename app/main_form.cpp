@@ -1164,7 +1164,16 @@ void TMainFormQVR::HelpClick()
         inform(QStringLiteral("The user manual was not found: %1 is missing.").arg(QDir::toNativeSeparators(file)));
         return;
     }
-    if (!desktopService().openUrl(QUrl::fromLocalFile(file)))
+    // Outside a dialog the page shows in the Resource Center; a dialog in front would
+    // block that window, so there the desktop's own browser shows it.
+    const QUrl url = QUrl::fromLocalFile(file);
+    if (!QApplication::activeModalWidget()) {
+        if (auto* center = ResourceCenterClick()) {
+            center->showTarget(url);
+            return;
+        }
+    }
+    if (!desktopService().openUrl(url))
         inform(QStringLiteral("The manual page %1 could not be opened: no program on this computer shows web pages.")
                    .arg(QDir::toNativeSeparators(file)));
 }

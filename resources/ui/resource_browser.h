@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -21,3 +22,10 @@ public:
 
 // The embedded web browser (Qt WebEngine).
 std::unique_ptr<ResourceBrowser> CreateWebBrowser(QWidget* parent);
+
+// What Resource Center windows get when their creator names no browser: the embedded web
+// browser unless another factory is installed (runs without a browser engine, such as the
+// main window's tests). An empty factory puts the web browser back.
+using ResourceBrowserFactory = std::function<std::unique_ptr<ResourceBrowser>(QWidget* parent)>;
+void SetDefaultResourceBrowserFactory(ResourceBrowserFactory factory);
+std::unique_ptr<ResourceBrowser> CreateDefaultResourceBrowser(QWidget* parent);

@@ -99,7 +99,7 @@ TFrmResourceCenter::TFrmResourceCenter(Connection& connection, const QString& pr
     m_browserPage = new QWidget(m_tabs);
     m_browserPage->setObjectName(QStringLiteral("TabBrowser"));
     m_browserStack = new QStackedWidget(m_browserPage);
-    m_browser = browserFactory ? browserFactory(m_browserStack) : CreateWebBrowser(m_browserStack);
+    m_browser = browserFactory ? browserFactory(m_browserStack) : CreateDefaultResourceBrowser(m_browserStack);
     m_browserStack->addWidget(m_browser->widget());
     m_pdf = new QPdfDocument(this);
     m_pdfView = new QPdfView(m_browserStack);

@@ -28,8 +28,8 @@ class TFrmResourceCenter : public QWidget {
 public:
     using BrowserFactory = std::function<std::unique_ptr<ResourceBrowser>(QWidget* parent)>;
 
-    // `settingsNo` names the user settings file; without a factory the embedded web
-    // browser is used.
+    // `settingsNo` names the user settings file; without a factory the default browser
+    // (the embedded web browser) is used.
     TFrmResourceCenter(qvr::Connection& connection, const QString& programFolder, const QString& settingsNo,
                        BrowserFactory browserFactory = {}, QWidget* parent = nullptr);
     ~TFrmResourceCenter() override;

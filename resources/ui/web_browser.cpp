@@ -34,3 +34,21 @@ std::unique_ptr<ResourceBrowser> CreateWebBrowser(QWidget* parent)
 {
     return std::make_unique<WebEngineBrowser>(parent);
 }
+
+namespace {
+ResourceBrowserFactory& defaultFactory()
+{
+    static ResourceBrowserFactory factory;
+    return factory;
+}
+} // namespace
+
+void SetDefaultResourceBrowserFactory(ResourceBrowserFactory factory)
+{
+    defaultFactory() = std::move(factory);
+}
+
+std::unique_ptr<ResourceBrowser> CreateDefaultResourceBrowser(QWidget* parent)
+{
+    return defaultFactory() ? defaultFactory()(parent) : CreateWebBrowser(parent);
+}
