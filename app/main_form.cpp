@@ -34,18 +34,21 @@
 #include "admin/ui/setup.h"
 #include "admin/ui/staff_notes.h"
 #include "admin/ui/users.h"
-#include "imports/ui/import_log.h"
 #include "imports/ui/export_wizard.h"
+#include "imports/ui/import_log.h"
 #include "imports/ui/import_wizard.h"
 #include "imports/ui/maintain_cas02.h"
 #include "reports/ui/dashboard.h"
 #include "reports/ui/print_labels.h"
 #include "reports/ui/report_center.h"
+#include "resources/resource_rules.h"
+#include "resources/ui/resource_center.h"
 
 #include "core/data_module.h"
 #include "core/helpers/date_helpers.h"
 #include "core/process_signals.h"
 #include "core/process_state.h"
+#include "core/services/desktop_service.h"
 #include "core/services/message_service.h"
 #include "core/storage/locks.h"
 #include "core/storage/table_files.h"
@@ -62,6 +65,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -348,7 +352,7 @@ void TMainFormQVR::createActions()
     command("MnuAgencies", QStringLiteral("&Government Agencies..."), QString(), [this] { AgenciesClick(); });
     command("MnuStaffNotes", QStringLiteral("Staff Notes..."), QString(), [this] { StaffNotesClick(); });
     command("MnuDashboard", QStringLiteral("Denial Dashboard..."), QStringLiteral("18"), [this] { DashboardClick(); });
-    command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QStringLiteral("19"), [] {}, later);
+    command("MnuResourceCenter", QStringLiteral("&Resource Center..."), QString(), [this] { ResourceCenterClick(); });
     command("MnuPayers", QStringLiteral("Payers..."), QString(), [this] { PayersClick(); });
     command("MnuDenialTypes", QStringLiteral("Denial Types..."), QString(), [this] { DenialTypesClick(); });
     command("MnuPayerGroups", QStringLiteral("Payer Groups..."), QString(), [this] { PayerGroupsClick(); });
@@ -401,11 +405,15 @@ void TMainFormQVR::createActions()
     QAction* help = command("MnuHelp", QStringLiteral("Quorvane Help"), QString(), [this] { HelpClick(); });
     help->setShortcut(Qt::Key_F1);
     help->setShortcutContext(Qt::ApplicationShortcut);
-    command("MnuManual", QStringLiteral("Quorvane Manual..."), QString(), [] {}, later);
-    command("MnuTutorial", QStringLiteral("Quick Start Tutorial..."), QString(), [] {}, later);
-    command("MnuWelcome", QStringLiteral("Show Welcome Screen"), QString(), [] {}, later);
-    command("MnuNotices", QStringLiteral("Show Important Notices..."), QString(), [] {}, later);
-    command("MnuWebSites", QStringLiteral("Corvenna Web Sites..."), QStringLiteral("19"), [] {}, later);
+    command("MnuManual", QStringLiteral("Quorvane Manual..."), QString(),
+            [this] { ShowResourcePage(QStringLiteral("Manual")); });
+    command("MnuTutorial", QStringLiteral("Quick Start Tutorial..."), QString(),
+            [this] { ShowResourcePage(QStringLiteral("QuickStart")); });
+    command("MnuWelcome", QStringLiteral("Show Welcome Screen"), QString(),
+            [this] { ShowResourcePage(QStringLiteral("Welcome")); });
+    command("MnuNotices", QStringLiteral("Show Important Notices..."), QString(),
+            [this] { ShowResourcePage(QStringLiteral("Notices")); });
+    command("MnuWebSites", QStringLiteral("Corvenna Web Sites..."), QString(), [this] { ResourceCenterClick(); });
     command("MnuCheckUpdates", QStringLiteral("Check For Updates..."), QString(), [] {}, later);
     command("MnuAbout", QStringLiteral("&About..."), QString(), [this] { AboutClick(); });
     QAction* letterFile = command("KeyCreateLetterFile", QStringLiteral("Create Letter File"), QString(), [this] {
@@ -736,12 +744,23 @@ void TMainFormQVR::AccountCenterClick()
     OpenAccountCenter(CurrentGroupName);
 }
 
-void TMainFormQVR::ShowResourcePage(const QString&)
+void TMainFormQVR::ShowResourcePage(const QString& page)
 {
-    // The Resource Center comes with later work; its command is disabled until then.
-    QAction* resource = m_actions.value(QStringLiteral("MnuResourceCenter"));
-    if (resource && resource->isEnabled())
-        resource->trigger();
+    if (auto* center = ResourceCenterClick())
+        center->ShowResourcePage(page);
+}
+
+TFrmResourceCenter* TMainFormQVR::ResourceCenterClick()
+{
+    if (!HasMenuAccess(QStringLiteral("19")))
+        return nullptr;
+    QWidget* window = OpenSingleChild(QStringLiteral("FrmResourceCenter"), [this] {
+        auto* center = new TFrmResourceCenter(DM1()->AdsConnection1, m_programFolder, SessionSettingsNo());
+        center->setHelpHandler([this] { HelpClick(); });
+        center->setAccountCenterHandler([this] { AccountCenterClick(); });
+        return center;
+    });
+    return qobject_cast<TFrmResourceCenter*>(window);
 }
 
 QWidget* TMainFormQVR::findChildForm(const QString& formName) const
@@ -1179,12 +1198,31 @@ void TMainFormQVR::AboutClick()
 
 void TMainFormQVR::HelpClick()
 {
-    const QString file = m_programFolder + QStringLiteral("QVRHelp.chm");
+    // The page of the window in use: a dialog over everything, another top-level window,
+    // or else the active child of the main window.
+    QWidget* active = QApplication::activeModalWidget();
+    if (!active && QApplication::activeWindow() != this)
+        active = QApplication::activeWindow();
+    if (!active && m_mdi->activeSubWindow())
+        active = m_mdi->activeSubWindow()->widget();
+    const QString page = ManualPageForWindow(active ? active->objectName() : QString());
+    const QString file = ManualFolder(m_programFolder) + page;
     if (!QFileInfo::exists(file)) {
-        inform(QStringLiteral("The help file QVRHelp.chm was not found in the program folder."));
+        inform(QStringLiteral("The user manual was not found: %1 is missing.").arg(QDir::toNativeSeparators(file)));
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // Outside a dialog the page shows in the Resource Center; a dialog in front would
+    // block that window, so there the desktop's own browser shows it.
+    const QUrl url = QUrl::fromLocalFile(file);
+    if (!QApplication::activeModalWidget()) {
+        if (auto* center = ResourceCenterClick()) {
+            center->showTarget(url);
+            return;
+        }
+    }
+    if (!desktopService().openUrl(url))
+        inform(QStringLiteral("The manual page %1 could not be opened: no program on this computer shows web pages.")
+                   .arg(QDir::toNativeSeparators(file)));
 }
 
 void TMainFormQVR::updateWindowMenu()
@@ -1218,6 +1256,16 @@ bool TMainFormQVR::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+        g_lastActivity = QDateTime::currentDateTime();
+        // A modal dialog shadows the main window's shortcuts, F1 included; help is still
+        // wanted there, for the dialog in front.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == QApplication::activeModalWidget()) {
+            HelpClick();
+            return true;
+        }
+        break;
     case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -19,6 +19,7 @@ class QMenu;
 class QSplitter;
 class QToolBar;
 class QTreeWidget;
+class TFrmResourceCenter;
 class TQVRPlace;
 
 namespace qvr {
@@ -108,6 +109,8 @@ public Q_SLOTS:
     void BatchLettersClick();
     void AboutClick();
     void HelpClick();
+    // Opens the Resource Center (or brings it forward); null when menu security refuses it.
+    TFrmResourceCenter* ResourceCenterClick();
     void OpenSelectedGroupClick();
     // Every 10 seconds while AutoTerminate is on: after more idle minutes than allowed,
     // the Inactive Session countdown, and the lock when it runs out.

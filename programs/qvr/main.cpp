@@ -12,8 +12,15 @@
 #include <QDir>
 #include <QPointer>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
+    // The Resource Center's web engine shares the GUI's GL contexts and, run as root (as in
+    // a container), must do without its process sandbox, which refuses to start for root.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));

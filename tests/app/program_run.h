@@ -7,6 +7,7 @@
 #include "admin/session_user.h"
 #include "core/data_module.h"
 #include "core/process_state.h"
+#include "resources/ui/resource_browser.h"
 #include "support/window_test_util.h"
 
 #include <QAction>
@@ -18,6 +19,28 @@
 #include <memory>
 
 namespace qvr::test {
+
+// Stands in for the web engine in the Resource Center the main window opens (a new user's
+// first start shows its Welcome page): records the pages it is asked to show.
+class PageRecorder final : public ResourceBrowser {
+public:
+    explicit PageRecorder(QWidget* parent) : m_widget(new QWidget(parent)) {}
+    QWidget* widget() override { return m_widget; }
+    void navigate(const QUrl& address) override { shown().append(address); }
+    bool post(const QUrl& address, const QByteArray&, const QByteArray&) override
+    {
+        shown().append(address);
+        return true;
+    }
+    static QList<QUrl>& shown()
+    {
+        static QList<QUrl> pages;
+        return pages;
+    }
+
+private:
+    QWidget* m_widget;
+};
 
 // A program folder of its own (QVRSettings.cfg is written there) whose StartFiles/ is the build's.
 struct ProgramFolder {
@@ -39,6 +62,8 @@ struct ProgramRun {
     {
         ResetProcessState();
         SessionUser = TSessionUser();
+        PageRecorder::shown().clear();
+        SetDefaultResourceBrowserFactory([](QWidget* parent) { return std::make_unique<PageRecorder>(parent); });
         wizards = std::make_unique<ModalCounter>(QStringLiteral("FrmSetup"), std::move(wizard));
         form = std::make_unique<TMainFormQVR>(TMainFormQVR::StartOptions{programFolder, dataFolder});
         if (!OpenFailed)

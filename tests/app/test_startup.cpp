@@ -4,6 +4,9 @@
 // main window's size under Tile and Cascade.
 #include "app/main_form.h"
 #include "app/program_run.h"
+#include "resources/ui/resource_center.h"
+
+#include <QTabWidget>
 
 #include "admin/passwords.h"
 #include "admin/session_user.h"
@@ -181,6 +184,12 @@ TEST(Startup, SingleAdministratorStartsWithoutDialog)
     EXPECT_EQ(CurrentGroupName, QStringLiteral("Sample")) << "the last group of a new profile";
     EXPECT_TRUE(run.form->findChildForm(QStringLiteral("FrmPatientCenter"))) << "the Account Center opens at start";
     EXPECT_TRUE(run.action("MnuCascade")->isEnabled());
+    // A new profile's first start also shows the Resource Center's Welcome page, in front.
+    TFrmResourceCenter* welcome =
+        qobject_cast<TFrmResourceCenter*>(run.form->findChildForm(QStringLiteral("FrmResourceCenter")));
+    ASSERT_TRUE(welcome) << "a new profile is welcomed";
+    EXPECT_EQ(welcome->tabs()->tabText(welcome->tabs()->currentIndex()), QStringLiteral("Welcome"));
+    run.form->AccountCenterClick();
     QStringList menus;
     for (QAction* menu : run.form->menuBar()->actions())
         menus.append(menu->text());
@@ -244,7 +253,8 @@ TEST(Startup, SettingsWrittenAtExitAndReadBack)
         run.form->MaintainUsersClick();
         run.form->MaintainUsersClick(); // single instance: brought to the front only
         run.form->MenuSecurityClick();
-        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 3) << "the Account Center and two windows";
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 4)
+            << "the Account Center, the Resource Center's welcome and two windows";
         CurrentGroupName = QStringLiteral("Gone Group");
         run.form->close();
     }
@@ -311,7 +321,8 @@ TEST(Startup, ReferenceListsOpenOnceAndReopen)
             ASSERT_TRUE(run.action(command)->isEnabled()) << command;
             run.action(command)->trigger();
         }
-        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 6) << "the Account Center and single instances";
+        EXPECT_EQ(run.form->mdiArea()->subWindowList().size(), 7)
+            << "the Account Center, the Resource Center reopened and single instances";
         for (const QString& form : forms)
             EXPECT_TRUE(run.form->findChildForm(form)) << form.toStdString();
         EXPECT_FALSE(run.form->unavailableCommands().contains(QStringLiteral("Payer Groups...")));
@@ -565,7 +576,8 @@ TEST(Startup, TileAndCascadeKeepTheMainWindowOnTheScreen)
         run.form->MaintainUsersClick();
         run.form->PayersClick();
         run.form->StaffNotesClick();
-        ASSERT_EQ(run.form->mdiArea()->subWindowList().size(), 4) << "with the Account Center, larger than a tile";
+        ASSERT_EQ(run.form->mdiArea()->subWindowList().size(), 5)
+            << "with the Account Center and the welcome, larger than a tile";
         QTest::qWait(50);
         const QSize size = run.form->size();
         for (const char* command : {"MnuTile", "MnuCascade", "MnuTile"}) {
