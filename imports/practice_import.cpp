@@ -217,8 +217,20 @@ namespace col {
 enum ClaCol { ClaNumber, ClaChart, ClaStatus, ClaCar1, ClaCar2, ClaCar3, ClaDiag, ClaBill1, ClaBill2, ClaBill3 };
 enum TrnCol { TrnClaim, TrnCase, TrnChart, TrnAmount, TrnProc, TrnFrom, TrnTo, TrnEntry };
 enum CasCol { CasChart, CasCase, CasInsured, CasPol1, CasPol2, CasPol3 };
-enum PatCol { PatChart, PatLast, PatFirst, PatMiddle, PatStreet1, PatStreet2, PatCity, PatState, PatZip, PatPhone, PatSsn,
-           PatProvider };
+enum PatCol {
+    PatChart,
+    PatLast,
+    PatFirst,
+    PatMiddle,
+    PatStreet1,
+    PatStreet2,
+    PatCity,
+    PatState,
+    PatZip,
+    PatPhone,
+    PatSsn,
+    PatProvider
+};
 enum InsCol { InsCode, InsName, InsStreet1, InsStreet2, InsCity, InsState, InsZip, InsPhone, InsFax, InsContact };
 enum PhyCol { PhyCode, PhyLast, PhyFirst, PhyMiddle };
 } // namespace col
@@ -278,8 +290,7 @@ void PracticeImporter::index()
         if (number > 0)
             m_claims.emplace_back(number, r);
     }
-    std::stable_sort(m_claims.begin(), m_claims.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(m_claims.begin(), m_claims.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     const Source& trn = m_src[Trn];
     // The first transaction of each claim: earliest "Date From" (none before any), then entry.
@@ -474,8 +485,8 @@ bool PracticeImporter::importClaim(const QStringList& claim, int number, QString
     if (!physician.isEmpty() && foundPhysician != m_physicians.constEnd()) {
         const Source& phy = m_src[Phy];
         const QStringList& p = phy.csv.rows[size_t(*foundPhysician)];
-        physician = phy.value(p, PhyLast) + QStringLiteral(", ") + phy.value(p, PhyFirst) + u' ' +
-                    phy.value(p, PhyMiddle);
+        physician =
+            phy.value(p, PhyLast) + QStringLiteral(", ") + phy.value(p, PhyFirst) + u' ' + phy.value(p, PhyMiddle);
     }
 
     QString carriers[3];
@@ -558,8 +569,8 @@ PracticeImportResult PracticeImporter::run()
     const int base = m_result.lastClaimNumber;
     const int highest = m_claims.empty() ? 0 : m_claims.back().first;
     const qint64 total = std::max<qint64>(qint64(highest) - base, 0);
-    auto it = std::lower_bound(m_claims.begin(), m_claims.end(), start,
-                               [](const auto& c, int n) { return c.first < n; });
+    auto it =
+        std::lower_bound(m_claims.begin(), m_claims.end(), start, [](const auto& c, int n) { return c.first < n; });
     QElapsedTimer progressClock;
     progressClock.start();
     for (; it != m_claims.end(); ++it) {
@@ -621,7 +632,8 @@ QString CheckPracticeFolder(const QString& folder)
     }
     if (missing.isEmpty())
         return QString();
-    return QStringLiteral("A Medisoft data file is missing - ") + QDir::toNativeSeparators(QDir(folder).filePath(missing));
+    return QStringLiteral("A Medisoft data file is missing - ") +
+           QDir::toNativeSeparators(QDir(folder).filePath(missing));
 }
 
 PracticeImportResult RunPracticeImport(Connection& connection, const PracticeImportOptions& options,

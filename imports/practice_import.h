@@ -19,7 +19,7 @@ namespace qvr {
 // A UTF-8 byte order mark is dropped; text that is not UTF-8 is read as Latin-1.
 struct CsvTable {
     QStringList columns;
-    std::vector<QStringList> rows; // each as long as `columns` (short rows are padded)
+    std::vector<QStringList> rows;         // each as long as `columns` (short rows are padded)
     int column(const QString& name) const; // -1 when missing; names compared without case
 };
 // False with `error` (fit to follow the file's name in a message) when the file cannot
@@ -53,13 +53,13 @@ struct PracticeImportResult {
     bool cancelled = false;
     int lastClaimNumber = 0; // the last claim examined, of any status
     qint64 examined = 0;
-    qint64 imported = 0;    // new accounts
-    qint64 refreshed = 0;   // existing accounts rewritten
-    qint64 existing = 0;    // existing accounts left alone
-    qint64 notDenied = 0;   // claims of another status
-    qint64 incomplete = 0;  // without transactions, case or patient record
-    qint64 failed = 0;      // claims whose rows could not be saved; nothing of them was kept
-    QString firstFailure;   // the reason for the first of them, with its claim number
+    qint64 imported = 0;   // new accounts
+    qint64 refreshed = 0;  // existing accounts rewritten
+    qint64 existing = 0;   // existing accounts left alone
+    qint64 notDenied = 0;  // claims of another status
+    qint64 incomplete = 0; // without transactions, case or patient record
+    qint64 failed = 0;     // claims whose rows could not be saved; nothing of them was kept
+    QString firstFailure;  // the reason for the first of them, with its claim number
     qint64 payersAdded = 0;
 };
 
