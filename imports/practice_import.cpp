@@ -149,10 +149,11 @@ QString address(const QString& street1, const QString& street2, const QString& c
     return a + city + QStringLiteral(", ") + state + QStringLiteral("  ") + zip;
 }
 
-QVariant dateValue(const QString& text)
+// Two-digit years fall in the window around `year`, as for typed dates.
+QVariant dateValue(const QString& text, int year)
 {
     QDate d;
-    if (text.trimmed().isEmpty() || !ImportDate(text.trimmed(), &d, Today().year()))
+    if (text.isEmpty() || !ImportDate(text, &d, year))
         return QVariant();
     return d;
 }
@@ -308,7 +309,7 @@ void PracticeImporter::index()
         const int claim = TextToInt(trn.value(row, TrnClaim));
         if (claim <= 0)
             continue;
-        const QDate from = dateValue(trn.value(row, TrnFrom)).toDate();
+        const QDate from = dateValue(trn.value(row, TrnFrom), m_today.year()).toDate();
         const qint64 entry = trn.at[TrnEntry] >= 0 ? qint64(TextToInt(trn.value(row, TrnEntry))) : qint64(r);
         const auto it = first.find(claim);
         const auto before = [](const QDate& a, qint64 ea, const QDate& b, qint64 eb) {
@@ -427,7 +428,9 @@ bool PracticeImporter::importClaim(const QStringList& claim, int number, QString
     QDate admit, discharge;
     QStringList codes;
     bool firstTransaction = true;
-    for (const qsizetype r : m_caseTransactions.value(caseNo)) {
+    static const std::vector<qsizetype> kNone;
+    const auto inCase = m_caseTransactions.constFind(caseNo);
+    for (const qsizetype r : inCase == m_caseTransactions.constEnd() ? kNone : *inCase) {
         const QStringList& row = trn.csv.rows[size_t(r)];
         if (trn.value(row, TrnChart) != chart)
             continue;
@@ -440,8 +443,8 @@ bool PracticeImporter::importClaim(const QStringList& claim, int number, QString
         const QString code = trn.value(row, TrnProc);
         if (!code.isEmpty() && code != u"COMMENT")
             codes << code;
-        const QDate from = dateValue(trn.value(row, TrnFrom)).toDate();
-        const QDate to = dateValue(trn.value(row, TrnTo)).toDate();
+        const QDate from = dateValue(trn.value(row, TrnFrom), m_today.year()).toDate();
+        const QDate to = dateValue(trn.value(row, TrnTo), m_today.year()).toDate();
         if (firstTransaction)
             discharge = to;
         else if (from.isValid() && admit.isValid() && from > admit)
@@ -523,7 +526,7 @@ bool PracticeImporter::importClaim(const QStringList& claim, int number, QString
     for (size_t i = 0; i < 3; ++i) {
         set(policy[i], policies[i]);
         set(car[i], carriers[i]);
-        set(dat[i], dateValue(cla.value(claim, ClaBill1 + i)));
+        set(dat[i], dateValue(cla.value(claim, ClaBill1 + i), m_today.year()));
     }
     set("MISCNUM1", 0);
     set("MISCNUM2", 0);
