@@ -14,6 +14,8 @@ const QString kStatus = QStringLiteral("Status");
 const QString kProgramVersion = QStringLiteral("ProgramVersion");
 const QString kAutoLoad = QStringLiteral("AutoLoad");
 const QString kFirewallPassword = QStringLiteral("FWPW");
+const QString kPracticeImport = QStringLiteral("PracticeImport");
+const QString kDictionaryPassword = QStringLiteral("DictionaryPassword");
 
 } // namespace
 
@@ -115,7 +117,30 @@ bool GlobalSettings::setExcludeUser(const QString& userNo, bool excluded, QStrin
 bool GlobalSettings::firewallPassword(const SecretCodec& codec, QString* clearText, QString* errorText,
                                       bool* wasClear) const
 {
-    const QString stored = m_ini.readString(kAutoLoad, kFirewallPassword);
+    return readSecret(kAutoLoad, kFirewallPassword, codec, clearText, errorText, wasClear);
+}
+
+bool GlobalSettings::setFirewallPassword(const SecretCodec& codec, const QString& clearText, QString* errorText)
+{
+    return writeSecret(kAutoLoad, kFirewallPassword, codec, clearText, errorText);
+}
+
+bool GlobalSettings::practiceDictionaryPassword(const SecretCodec& codec, QString* clearText, QString* errorText,
+                                                bool* wasClear) const
+{
+    return readSecret(kPracticeImport, kDictionaryPassword, codec, clearText, errorText, wasClear);
+}
+
+bool GlobalSettings::setPracticeDictionaryPassword(const SecretCodec& codec, const QString& clearText,
+                                                   QString* errorText)
+{
+    return writeSecret(kPracticeImport, kDictionaryPassword, codec, clearText, errorText);
+}
+
+bool GlobalSettings::readSecret(const QString& section, const QString& key, const SecretCodec& codec,
+                                QString* clearText, QString* errorText, bool* wasClear) const
+{
+    const QString stored = m_ini.readString(section, key);
     if (wasClear)
         *wasClear = false;
     if (stored.isEmpty() || !codec.isProtected(stored)) {
@@ -133,7 +158,8 @@ bool GlobalSettings::firewallPassword(const SecretCodec& codec, QString* clearTe
     return true;
 }
 
-bool GlobalSettings::setFirewallPassword(const SecretCodec& codec, const QString& clearText, QString* errorText)
+bool GlobalSettings::writeSecret(const QString& section, const QString& key, const SecretCodec& codec,
+                                 const QString& clearText, QString* errorText)
 {
     QString stored;
     if (!clearText.isEmpty()) {
@@ -147,7 +173,7 @@ bool GlobalSettings::setFirewallPassword(const SecretCodec& codec, const QString
             return false;
         }
     }
-    return m_ini.writeString(kAutoLoad, kFirewallPassword, stored, errorText);
+    return m_ini.writeString(section, key, stored, errorText);
 }
 
 // ---------------------------------------------------------------------------------------

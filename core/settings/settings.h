@@ -154,6 +154,10 @@ inline constexpr TextKey<GlobalFile> BackupPasswordFile{"Batch", "BackupPassword
 // library is not encrypted: it holds letter templates with merge markers, no patient data,
 // and a password that every installation shares would protect nothing.
 inline constexpr TextKey<GlobalFile> MasterLettersPassword{"Tables", "MasterLetters", "RAVENCLOCK7", true};
+// The user name with which the practice-system import would sign in to that system's data
+// dictionary. The import reads the system's CSV exports, which need no sign-in; the name
+// and its password are kept for a reader of the dictionary's own tables.
+inline constexpr TextKey<GlobalFile> PracticeDictionaryUser{"PracticeImport", "DictionaryUser", ""};
 } // namespace globalkey
 
 class GlobalSettings : public SettingsFile<GlobalFile> {
@@ -181,6 +185,19 @@ public:
     bool firewallPassword(const SecretCodec& codec, QString* clearText, QString* errorText = nullptr,
                           bool* wasClear = nullptr) const;
     bool setFirewallPassword(const SecretCodec& codec, const QString& clearText, QString* errorText = nullptr);
+
+    // [PracticeImport] DictionaryPassword, the password of PracticeDictionaryUser, kept
+    // like the firewall password: only in the codec's protected form.
+    bool practiceDictionaryPassword(const SecretCodec& codec, QString* clearText, QString* errorText = nullptr,
+                                    bool* wasClear = nullptr) const;
+    bool setPracticeDictionaryPassword(const SecretCodec& codec, const QString& clearText,
+                                       QString* errorText = nullptr);
+
+private:
+    bool readSecret(const QString& section, const QString& key, const SecretCodec& codec, QString* clearText,
+                    QString* errorText, bool* wasClear) const;
+    bool writeSecret(const QString& section, const QString& key, const SecretCodec& codec, const QString& clearText,
+                     QString* errorText);
 };
 
 // ---------------------------------------------------------------------------------------

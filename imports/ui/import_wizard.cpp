@@ -438,11 +438,6 @@ QWidget* TFrmImport::buildFinish()
     page->setObjectName(QStringLiteral("Step6"));
     LblFinish = wrappedLabel(QString(), page);
     LblFinish->setObjectName(QStringLiteral("LblFinish"));
-    LblNotAvailable = wrappedLabel(QString(), page);
-    LblNotAvailable->setObjectName(QStringLiteral("LblNotAvailable"));
-    QFont bold = LblNotAvailable->font();
-    bold.setBold(true);
-    LblNotAvailable->setFont(bold);
     ProgressBar1 = new QProgressBar(page);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setTextVisible(false);
@@ -459,7 +454,6 @@ QWidget* TFrmImport::buildFinish()
     status->addWidget(LblStatus, 1);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(LblFinish);
-    layout->addWidget(LblNotAvailable);
     layout->addSpacing(8);
     layout->addWidget(ProgressBar1);
     layout->addLayout(status);
@@ -531,7 +525,8 @@ void TFrmImport::showPage()
     case 4:
         if (kind == ImportWizardState::Medisoft) {
             LblStep3->setText(QStringLiteral("Select the location of the Medisoft data to be imported.  The selected "
-                                             "folder should contain a file called, MWADD.ADT"));
+                                             "folder should contain the tables exported from Medisoft as CSV files: "
+                                             "MWCLA.csv, MWTRN.csv, MWCAS.csv, MWPAT.csv, MWINS.csv and MWPHY.csv"));
             GroupBox1->setTitle(QStringLiteral("Medisoft Data Location:"));
         } else if (kind == ImportWizardState::Ansi835) {
             LblStep3->setText(QStringLiteral("Select the 835 Transaction file to be imported, then click Next to "
@@ -554,15 +549,10 @@ void TFrmImport::showPage()
     default:
         break;
     }
-    // The practice-system reader is not part of this program yet: its pages can be walked,
-    // but not finished.
-    const bool unavailable = m_step == 6 && kind == ImportWizardState::Medisoft && !m_finished;
-    LblNotAvailable->setVisible(unavailable);
-    LblNotAvailable->setText(QStringLiteral("Importing from Medisoft is not available yet."));
     const bool busy = m_importing || m_reading;
     BtnBack->setEnabled(m_step > 1 && !m_finished && !busy);
     BtnNext->setText(m_step == 6 ? kFinish : kNext);
-    BtnNext->setEnabled(!m_finished && !busy && !unavailable);
+    BtnNext->setEnabled(!m_finished && !busy);
 }
 
 void TFrmImport::BtnNextClick()
@@ -655,7 +645,7 @@ void TFrmImport::BtnBrowseClick()
     const QString dir = QFileInfo(current).isDir() ? current : QFileInfo(current).absolutePath();
     if (kind == ImportWizardState::Medisoft) {
         const QString chosen = fileDialogService().openFile(QStringLiteral("Select Medisoft Data to import"), dir,
-                                                            QStringLiteral("Medisoft Data|*.ADT"));
+                                                            QStringLiteral("Medisoft Data|*.csv"));
         if (chosen.isEmpty())
             return;
         m_medisoftFolder = QFileInfo(chosen).absolutePath();
@@ -765,6 +755,8 @@ void TFrmImport::finish()
         importText();
     else if (importKind() == ImportWizardState::Ansi835)
         import835();
+    else if (importKind() == ImportWizardState::Medisoft)
+        importPractice();
 }
 
 void TFrmImport::enterImporting()
@@ -1011,4 +1003,81 @@ void TFrmImport::importText()
     SaveSetSettings();
     if (!m_result.error.isEmpty())
         warn(m_result.error);
+}
+
+void TFrmImport::importPractice()
+{
+    const QString folder = ImportFile->text().trimmed();
+    m_medisoftFolder = folder;
+    // The folder is checked before anything is shown as importing: a wrong folder closes
+    // the wizard with its warning.
+    const QString problem = CheckPracticeFolder(folder);
+    if (!problem.isEmpty()) {
+        warn(problem);
+        saveState();
+        TQVRDialog::reject();
+        return;
+    }
+    PracticeImportOptions options;
+    options.folder = folder;
+    options.startText = EdStartClaimNumber->text();
+    options.refreshExisting = CkBxRefreshExisting->isChecked();
+    options.groupNo = targetGroupNo();
+    enterImporting();
+    LblStatus->setText(QStringLiteral("Importing Records..."));
+    {
+        WaitCursor wait;
+        PracticeImportHooks hooks;
+        hooks.cancel = &m_cancel;
+        hooks.progress = [this](qint64 done, qint64 total) {
+            ProgressBar1->setValue(total > 0 ? int(std::min(done, total) * 1000 / total) : 0);
+            QCoreApplication::processEvents();
+        };
+        m_practiceResult = RunPracticeImport(m_connection, options, hooks);
+    }
+    leaveImporting();
+    const PracticeImportResult& r = m_practiceResult;
+    // The last claim examined is remembered whatever happened after the files were read,
+    // so that the next import carries on from there.
+    if (r.opened) {
+        m_state.LastClaimNumber = r.lastClaimNumber;
+        EdStartClaimNumber->setText(QString::number(r.lastClaimNumber));
+    }
+    if (r.cancelled || !r.opened) {
+        saveState();
+        if (!r.error.isEmpty())
+            warn(r.error);
+        TQVRDialog::reject();
+        return;
+    }
+    m_finished = true;
+    BtnCancel->setEnabled(true);
+    BtnCancel->setText(QStringLiteral("&Close"));
+    LblFinish->setText(QStringLiteral("The import process is complete."));
+    QStringList lines;
+    lines << counted(r.imported, "claim imported as a new account.", "claims imported as new accounts.");
+    lines << counted(r.refreshed, "account of an earlier import refreshed.", "accounts of earlier imports refreshed.");
+    lines << counted(r.existing, "claim imported before and left as it was.",
+                     "claims imported before and left as they were.");
+    lines << counted(r.notDenied, "claim not denied or challenged.", "claims not denied or challenged.");
+    if (r.incomplete > 0)
+        lines << counted(r.incomplete, "claim without transactions, case or patient left out.",
+                         "claims without transactions, case or patient left out.");
+    if (r.failed > 0) {
+        lines << counted(r.failed, "claim could not be saved and was not imported.",
+                         "claims could not be saved and were not imported.");
+        lines << QStringLiteral("The first: ") + r.firstFailure;
+    }
+    if (r.payersAdded > 0)
+        lines << counted(r.payersAdded, "new payer added.", "new payers added.");
+    lines << QStringLiteral("Last claim number examined: %1").arg(r.lastClaimNumber);
+    if (!r.error.isEmpty())
+        lines << QStringLiteral("The import stopped: ") + r.error;
+    MemoResult->setPlainText(lines.join(u'\n'));
+    MemoResult->show();
+    showPage();
+    BtnCancel->setFocus();
+    saveState();
+    if (!r.error.isEmpty())
+        warn(r.error);
 }

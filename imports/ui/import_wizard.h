@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imports/config_set.h"
+#include "imports/practice_import.h"
 #include "imports/text_import.h"
 #include "imports/x12_835_import.h"
 #include "ui/qvr_dialog.h"
@@ -28,8 +29,7 @@ class Connection;
 // Import Wizard: the one way accounts and notes come in from outside. Six pages: the kind
 // of import, the configuration set, the target group, the file, the 835 preview and the
 // finish page, where the import runs with a progress bar and what it did is shown. Text
-// files and 835 remittance files are imported here; the practice-system kind walks its
-// pages but cannot be finished yet.
+// files, the practice system's table exports and 835 remittance files are imported here.
 class TFrmImport : public TQVRDialog {
     Q_OBJECT
 public:
@@ -45,6 +45,7 @@ public:
     bool imported() const { return m_imported; }
     const qvr::TextImportResult& result() const { return m_result; }
     const qvr::Remit835ImportResult& remitResult() const { return m_remitResult; }
+    const qvr::PracticeImportResult& practiceResult() const { return m_practiceResult; }
     Remit835PreviewModel* previewModel() const { return m_preview; }
     TFrmConfigSet* configSetEditor() const { return m_editor; }
 
@@ -91,7 +92,6 @@ public:
     QTableView* Grid835List;
     QLabel* LblWarnings; // what the reader noticed in the 835 file, hidden when nothing
     QLabel* LblFinish;
-    QLabel* LblNotAvailable;
     QProgressBar* ProgressBar1;
     QLabel* LblImporting;
     QLabel* LblStatus;
@@ -116,6 +116,7 @@ private:
     // the file page.
     bool read835();
     void import835();
+    void importPractice();
     void enterImporting();
     void leaveImporting();
     bool saveState();
@@ -144,6 +145,7 @@ private:
     qvr::TextImportResult m_result;
     qvr::Remit835File m_remit;
     qvr::Remit835ImportResult m_remitResult;
+    qvr::PracticeImportResult m_practiceResult;
     Remit835PreviewModel* m_preview;
     bool m_reading = false;
 };

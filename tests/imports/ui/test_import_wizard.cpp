@@ -137,20 +137,16 @@ TEST_F(WizardTest, EachKindWalksItsPages)
         QRadioButton* TFrmImport::*kind;
         QStringList forward; // pages from the first, Next by Next
         QStringList back;    // from the finish page, Back by Back
-        bool finishable;
     } kinds[] = {
         {&TFrmImport::rdImportASCII,
          {"Step1", "Select", "Step2", "Step3", "Step6"},
-         {"Step3", "Step2", "Select", "Step1"},
-         true},
+         {"Step3", "Step2", "Select", "Step1"}},
         {&TFrmImport::rdImportMedisoft,
          {"Step1", "Select", "Step2", "Step3", "Step6"},
-         {"Step3", "Step2", "Select", "Step1"},
-         false},
+         {"Step3", "Step2", "Select", "Step1"}},
         {&TFrmImport::rdImport835Trans,
          {"Step1", "Step2", "Step3", "Step5", "Step6"},
-         {"Step5", "Step3", "Step2", "Step1"},
-         true},
+         {"Step5", "Step3", "Step2", "Step1"}},
     };
     write835(QStringLiteral("walk.835"));
     for (const auto& k : kinds) {
@@ -167,8 +163,7 @@ TEST_F(WizardTest, EachKindWalksItsPages)
         }
         EXPECT_EQ(forward, k.forward) << kind.toStdString();
         EXPECT_EQ(w.BtnNext->text(), QStringLiteral("&Finish"));
-        EXPECT_EQ(w.BtnNext->isEnabled(), k.finishable) << kind.toStdString();
-        EXPECT_EQ(w.LblNotAvailable->isVisible(), !k.finishable) << kind.toStdString();
+        EXPECT_TRUE(w.BtnNext->isEnabled()) << kind.toStdString();
         QStringList back;
         while (w.step() > 1) {
             w.BtnBack->click();
@@ -521,7 +516,6 @@ TEST_F(WizardTest, Remit835FinishImportsTheTickedClaims)
     w.BtnNext->click();
     ASSERT_EQ(w.BtnNext->text(), QStringLiteral("&Finish"));
     EXPECT_TRUE(w.BtnNext->isEnabled());
-    EXPECT_FALSE(w.LblNotAvailable->isVisible());
     w.BtnNext->click();
 
     const QString group = QString::number(w.targetGroupNo());
@@ -570,3 +564,60 @@ TEST_F(WizardTest, Remit835CancelWhileReadingClosesTheWizard)
     EXPECT_EQ(w.previewModel()->rowCount(), 0);
     EXPECT_FALSE(w.imported());
 }
+
+namespace {
+
+TEST_F(WizardTest, PracticeKindImportsTheFolderAndRemembersTheLastClaim)
+{
+    const QString folder = data.file(QStringLiteral("pm"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(QStringLiteral("pm/MWPAT.csv"), "Chart Number,Last Name,First Name,Middle Initial,Street 1,Street 2,"
+                                              "City,State,Zip Code,Phone 1,Social Security Number,Assigned Provider\n"
+                                              "P1,Orland,Bea,,9 Pine Rd,,Dover,DE,19901,,,\n");
+    writeFile(QStringLiteral("pm/MWPHY.csv"), "Code,Last Name,First Name,Middle Initial\n");
+    writeFile(QStringLiteral("pm/MWINS.csv"), "Code,Name,Street 1,Street 2,City,State,Zip Code,Phone,Fax,Contact\n");
+    writeFile(QStringLiteral("pm/MWCLA.csv"),
+              "Claim Number,Chart Number,Case Number,Claim Status 1,Insurance Carrier 1,Insurance Carrier 2,"
+              "Insurance Carrier 3,Diagnosis Code 1,Initial Billing Date 1,Initial Billing Date 2,"
+              "Initial Billing Date 3\n"
+              "7,P1,3,4,,,,,,,\n8,P1,3,1,,,,,,,\n");
+    writeFile(QStringLiteral("pm/MWTRN.csv"), "Claim Number,Case Number,Chart Number,Amount,Procedure Code,Date From,"
+                                              "Date To\n7,3,P1,40,99211,01/02/2026,01/02/2026\n");
+    writeFile(QStringLiteral("pm/MWCAS.csv"),
+              "Chart Number,Case Number,Insured #1,Policy Number #1,Policy Number #2,Policy Number #3\n");
+    const auto walk = [&](TFrmImport& w, const QString& location) {
+        w.rdImportMedisoft->setChecked(true);
+        w.BtnNext->click();
+        w.EdStartClaimNumber->setText(QStringLiteral("0"));
+        while (w.step() < 4)
+            w.BtnNext->click();
+        w.ImportFile->setText(location);
+        w.BtnNext->click();
+        ASSERT_EQ(w.BtnNext->text(), QStringLiteral("&Finish"));
+    };
+
+    {
+        TFrmImport w(data.connection());
+        w.show();
+        walk(w, folder + QStringLiteral("/nowhere"));
+        messages.expect(MsgKind::Warning, QStringLiteral("Invalid folder - ") + folder + QStringLiteral("/nowhere"));
+        w.BtnNext->click();
+        messages.verify();
+        EXPECT_FALSE(w.isVisible());
+    }
+    TFrmImport w(data.connection());
+    w.show();
+    walk(w, folder);
+    const QString group = QString::number(w.targetGroupNo());
+    w.BtnNext->click();
+    EXPECT_EQ(w.practiceResult().imported, 1);
+    EXPECT_EQ(accounts(QStringLiteral("ACTNUMBER = 'P1:7' AND ACTGRPORD = ") + group), 1);
+    EXPECT_EQ(w.BtnCancel->text(), QStringLiteral("&Close"));
+    EXPECT_TRUE(w.MemoResult->toPlainText().contains(QStringLiteral("1 claim imported as a new account.")));
+    const ImportWizardState state = LoadImportWizardState(data.connection());
+    EXPECT_EQ(state.LastClaimNumber, 8) << "claim 8 is not denied but was looked at";
+    EXPECT_EQ(state.MedisoftFolder, folder);
+    EXPECT_EQ(state.ImportType, ImportWizardState::Medisoft);
+}
+
+} // namespace
