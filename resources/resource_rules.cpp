@@ -7,7 +7,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include <sodium.h>
 
 namespace qvr {
 
@@ -16,18 +15,10 @@ namespace {
 const QString kSignInSection = QStringLiteral("KTSWeb");
 const QString kUserName = QStringLiteral("Username");
 const QString kPassword = QStringLiteral("PW");
-// Marks a protected value, so that a clear one from an older version is told apart.
-const QString kProtectedPrefix = QStringLiteral("$sbx1$");
 
 QUrl siteAddress(const GlobalSettings& settings, const TextKey<GlobalFile>& key)
 {
     return QUrl(settings.get(key).trimmed());
-}
-
-bool sodiumReady()
-{
-    static const bool ready = sodium_init() >= 0;
-    return ready;
 }
 
 } // namespace
@@ -178,104 +169,6 @@ QString ResourceDocumentPath(const QString& programFolder, ResourceDocument whic
         return pdf;
     return ManualFolder(programFolder) +
            (which == ResourceDocument::Manual ? QStringLiteral("index.html") : QStringLiteral("start.html"));
-}
-
-// ---------------------------------------------------------------------------------------
-
-SodiumSecretCodec::SodiumSecretCodec(const QString& keyFile) : m_keyFile(keyFile) {}
-
-QString SodiumSecretCodec::defaultKeyFile(const QString& userNo)
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/keys/") + userNo +
-           QStringLiteral(".key");
-}
-
-bool SodiumSecretCodec::key(QByteArray* out, bool create, QString* errorText) const
-{
-    const auto fail = [errorText](const QString& text) {
-        if (errorText)
-            *errorText = text;
-        return false;
-    };
-    if (!sodiumReady())
-        return fail(QStringLiteral("The encryption library could not be started."));
-    QFile file(m_keyFile);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("The key file %1 could not be read: %2").arg(m_keyFile, file.errorString()));
-        *out = file.readAll();
-        if (out->size() != crypto_secretbox_KEYBYTES)
-            return fail(QStringLiteral("The key file %1 is damaged.").arg(m_keyFile));
-        return true;
-    }
-    if (!create)
-        return fail(QStringLiteral("The key file %1 is missing, so the stored password cannot be read.  Enter the "
-                                   "password again.")
-                        .arg(m_keyFile));
-    QDir().mkpath(QFileInfo(m_keyFile).absolutePath());
-    out->resize(crypto_secretbox_KEYBYTES);
-    crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(out->data()));
-    QSaveFile save(m_keyFile);
-    if (!save.open(QIODevice::WriteOnly) || save.write(*out) != out->size() ||
-        !save.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !save.commit())
-        return fail(QStringLiteral("The key file %1 could not be written: %2").arg(m_keyFile, save.errorString()));
-    return true;
-}
-
-bool SodiumSecretCodec::encrypt(const QString& clearText, QString* stored, QString* errorText) const
-{
-    QByteArray k;
-    if (!key(&k, true, errorText))
-        return false;
-    const QByteArray clear = clearText.toUtf8();
-    QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size(), '\0');
-    auto* nonce = reinterpret_cast<unsigned char*>(box.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
-                          reinterpret_cast<const unsigned char*>(clear.constData()), quint64(clear.size()), nonce,
-                          reinterpret_cast<const unsigned char*>(k.constData()));
-    sodium_memzero(k.data(), size_t(k.size()));
-    *stored = kProtectedPrefix + QString::fromLatin1(box.toBase64());
-    return true;
-}
-
-bool SodiumSecretCodec::decrypt(const QString& stored, QString* clearText, QString* errorText) const
-{
-    if (!isProtected(stored)) {
-        if (errorText)
-            *errorText = QStringLiteral("The stored password is not in protected form.");
-        return false;
-    }
-    const QByteArray box = QByteArray::fromBase64(stored.mid(kProtectedPrefix.size()).toLatin1());
-    if (box.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES)) {
-        if (errorText)
-            *errorText = QStringLiteral("The stored password is damaged.");
-        return false;
-    }
-    QByteArray k;
-    if (!key(&k, false, errorText))
-        return false;
-    const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
-    QByteArray clear(box.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
-    const bool ok =
-        crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   quint64(box.size() - crypto_secretbox_NONCEBYTES), nonce,
-                                   reinterpret_cast<const unsigned char*>(k.constData())) == 0;
-    sodium_memzero(k.data(), size_t(k.size()));
-    if (!ok) {
-        if (errorText)
-            *errorText = QStringLiteral("The stored password was protected with another key and cannot be read.  "
-                                        "Enter the password again.");
-        return false;
-    }
-    *clearText = QString::fromUtf8(clear);
-    sodium_memzero(clear.data(), size_t(clear.size()));
-    return true;
-}
-
-bool SodiumSecretCodec::isProtected(const QString& stored) const
-{
-    return stored.startsWith(kProtectedPrefix);
 }
 
 } // namespace qvr

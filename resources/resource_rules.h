@@ -56,22 +56,4 @@ QString ManualPageForWindow(const QString& objectName);
 enum class ResourceDocument { Manual, QuickStart };
 QString ResourceDocumentPath(const QString& programFolder, ResourceDocument which);
 
-// Protects secrets with a key of its own (XSalsa20-Poly1305), kept in a file readable only
-// by the owner and outside the data folder, so that a copy of the data folder or of a
-// settings file carries no usable password. The key file is made on first use.
-class SodiumSecretCodec final : public SecretCodec {
-public:
-    explicit SodiumSecretCodec(const QString& keyFile);
-    // The key of one user of this computer account: in the account's configuration folder.
-    static QString defaultKeyFile(const QString& userNo);
-
-    bool encrypt(const QString& clearText, QString* stored, QString* errorText) const override;
-    bool decrypt(const QString& stored, QString* clearText, QString* errorText) const override;
-    bool isProtected(const QString& stored) const override;
-
-private:
-    bool key(QByteArray* out, bool create, QString* errorText) const;
-    QString m_keyFile;
-};
-
 } // namespace qvr

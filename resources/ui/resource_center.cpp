@@ -84,7 +84,7 @@ TFrmResourceCenter::TFrmResourceCenter(Connection& connection, const QString& pr
                                        BrowserFactory browserFactory, QWidget* parent)
     : QWidget(parent), m_connection(connection), m_programFolder(programFolder), m_settingsNo(settingsNo),
       m_sites(ReadResourceSites(GlobalSettings(connection.dataFolder()))),
-      m_codec(SodiumSecretCodec::defaultKeyFile(settingsNo)), m_notices(&connection)
+      m_codec(KeyFileSecretCodec::defaultKeyFile()), m_notices(&connection)
 {
     setObjectName(QStringLiteral("FrmResourceCenter"));
     setWindowTitle(QStringLiteral("Resource Center"));

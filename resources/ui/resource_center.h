@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/secret_key_codec.h"
 #include "core/storage/connection.h"
 #include "core/storage/table.h"
 #include "resources/resource_rules.h"
@@ -79,7 +80,7 @@ private:
     QString m_programFolder;
     QString m_settingsNo;
     qvr::ResourceSites m_sites;
-    qvr::SodiumSecretCodec m_codec;
+    qvr::KeyFileSecretCodec m_codec;
     qvr::Table m_notices;
     std::unique_ptr<ResourceBrowser> m_browser;
     std::function<void()> m_helpHandler;

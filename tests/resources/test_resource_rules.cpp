@@ -1,7 +1,9 @@
 // The rules behind the Resource Center: the sign-in form, where the password is sent, how
 // it is kept, and which manual page and document each command shows.
-#include "core/settings/settings.h"
 #include "resources/resource_rules.h"
+
+#include "admin/secret_key_codec.h"
+#include "core/settings/settings.h"
 #include "support/data_folder.h"
 
 #include <QDir>
@@ -115,7 +117,7 @@ TEST(ResourceRules, SignInPasswordIsKeptProtected)
 {
     TestDataFolder data;
     QTemporaryDir keys;
-    const SodiumSecretCodec codec(keys.filePath(QStringLiteral("001.key")));
+    const KeyFileSecretCodec codec(keys.filePath(QStringLiteral("001.key")));
     const QString file = UserSettings::filePath(data.path(), QStringLiteral("001"));
     QDir().mkpath(QFileInfo(file).absolutePath());
     {
@@ -150,11 +152,10 @@ TEST(ResourceRules, SignInPasswordIsKeptProtected)
               QFile::Permissions());
 
     // Another key (the settings file copied to another account) cannot read it: it says so.
-    const SodiumSecretCodec other(keys.filePath(QStringLiteral("other.key")));
+    const KeyFileSecretCodec other(keys.filePath(QStringLiteral("other.key")));
     EXPECT_FALSE(
         ReadSignIn(UserSettings(data.path(), QStringLiteral("001")), other, &user, &password, nullptr, &errorText));
     EXPECT_TRUE(password.isEmpty());
-    EXPECT_EQ(errorText, QStringLiteral("The key file %1 is missing, so the stored password cannot be read.  Enter "
-                                        "the password again.")
-                             .arg(keys.filePath(QStringLiteral("other.key"))));
+    EXPECT_EQ(errorText, QStringLiteral("The key file %1 cannot be read.")
+                             .arg(QDir::toNativeSeparators(keys.filePath(QStringLiteral("other.key")))));
 }

@@ -66,7 +66,7 @@ struct ResourceCenterTest : ::testing::Test {
     }
     ~ResourceCenterTest() override
     {
-        QFile::remove(SodiumSecretCodec::defaultKeyFile(QStringLiteral("T01")));
+        QFile::remove(KeyFileSecretCodec::defaultKeyFile());
         QStandardPaths::setTestModeEnabled(false);
     }
     std::unique_ptr<TFrmResourceCenter> open()
