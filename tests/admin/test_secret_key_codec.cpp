@@ -50,7 +50,11 @@ TEST(KeyFileSecretCodec, DictionaryPasswordIsKeptOnlyInProtectedForm)
     EXPECT_EQ(error, u"The stored password was protected with another key, or is damaged.");
     QString tampered;
     ASSERT_TRUE(codec.encrypt(QStringLiteral("secret"), &tampered, &error));
-    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == u'A' ? u'B' : u'A';
+    // One bit of the sealed bytes changed (not a Base64 padding bit, which would change nothing).
+    const qsizetype prefix = tampered.indexOf(u':') + 1;
+    QByteArray sealed = QByteArray::fromBase64(tampered.mid(prefix).toLatin1());
+    sealed[sealed.size() - 1] = char(sealed[sealed.size() - 1] ^ 1);
+    tampered = tampered.left(prefix) + QString::fromLatin1(sealed.toBase64());
     EXPECT_FALSE(codec.decrypt(tampered, &clear, &error));
 
     // Two protections of the same text differ (a fresh nonce each time).
