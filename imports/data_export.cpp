@@ -1,6 +1,7 @@
 #include "imports/data_export.h"
 
 #include "accounts/account_lookups.h"
+#include "core/helpers/grid_export.h"
 #include "core/settings/ini_file.h"
 #include "core/storage/catalogue.h"
 #include "core/storage/money.h"
@@ -187,16 +188,6 @@ QString delimited(const QString& value, QChar delimiter)
     return delimiter + v + delimiter;
 }
 
-// A column of a note line: quoted only when it holds a separator, quote or line break.
-QString noteCsv(const QString& value)
-{
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
-        return value;
-    QString v = value;
-    v.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + v + u'"';
-}
-
 QString fixed(const QString& value, int width)
 {
     return oneLine(value).left(width).leftJustified(width, u' ');
@@ -357,6 +348,10 @@ public:
 private:
     QString cell(const QString& value, const Column& c, bool noteFile) const;
     bool writeLine(const QString& line);
+    // Asks the progress callback before each record; false when the run was canceled.
+    bool goOn(qint64 total, const QString& patient);
+    // Keeps a written record's row id for its mark, and counts it.
+    bool keepRowId(QFile& rowIds, qint64 id);
     bool exportAccounts(OpenTables& t, QFile& rowIds);
     bool exportNotes(OpenTables& t, QFile& rowIds);
 
@@ -374,7 +369,25 @@ QString ExportRun::cell(const QString& value, const Column& c, bool noteFile) co
     if (m_settings.type == ExportSettings::FixedFormat)
         return fixed(value, c.width);
     const QString v = c.address ? oneLine(value) : value;
-    return noteFile ? noteCsv(v) : delimited(v, m_settings.delimiter);
+    // Note lines quote a value only when it needs it.
+    return noteFile ? CsvField(v) : delimited(v, m_settings.delimiter);
+}
+
+bool ExportRun::goOn(qint64 total, const QString& patient)
+{
+    if (m_progress && !m_progress(m_result.records, total, patient)) {
+        m_result.canceled = true;
+        return false;
+    }
+    return true;
+}
+
+bool ExportRun::keepRowId(QFile& rowIds, qint64 id)
+{
+    if (rowIds.write(reinterpret_cast<const char*>(&id), sizeof id) != sizeof id)
+        return false;
+    ++m_result.records;
+    return true;
 }
 
 bool ExportRun::writeLine(const QString& line)
@@ -431,10 +444,8 @@ bool ExportRun::exportAccounts(OpenTables& t, QFile& rowIds)
         return false;
     const qint64 total = m_progress ? q.size() : -1;
     while (q.next()) {
-        if (m_progress && !m_progress(m_result.records, total, q.value(patient).toString())) {
-            m_result.canceled = true;
+        if (!goOn(total, q.value(patient).toString()))
             return false;
-        }
         line.clear();
         for (size_t i = 0; i < columns.size(); ++i) {
             const Column& c = columns[i];
@@ -463,10 +474,8 @@ bool ExportRun::exportAccounts(OpenTables& t, QFile& rowIds)
                 line += u',';
             line += cell(text, c, false);
         }
-        const qint64 id = q.value(rowId).toLongLong();
-        if (!writeLine(line) || rowIds.write(reinterpret_cast<const char*>(&id), sizeof id) != sizeof id)
+        if (!writeLine(line) || !keepRowId(rowIds, q.value(rowId).toLongLong()))
             return false;
-        ++m_result.records;
     }
     if (!q.error().isEmpty()) {
         m_result.error = q.error();
@@ -516,22 +525,23 @@ bool ExportRun::exportNotes(OpenTables& t, QFile& rowIds)
         cells << cell(c.header, c, true);
     if (!writeLine(join(cells)))
         return false;
+    // The fields a note's further detail lines carry: empty ones.
+    QStringList blanks;
+    for (const Column& c : columns)
+        blanks << cell(QString(), c, true);
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const qint64 total = m_progress ? q.size() : -1;
     while (q.next()) {
-        if (m_progress && !m_progress(m_result.records, total, q.value(patient).toString())) {
-            m_result.canceled = true;
+        if (!goOn(total, q.value(patient).toString()))
             return false;
-        }
         cells.clear();
-        QStringList blanks;
-        for (const Column& c : columns) {
+        for (const Column& c : columns)
             cells << cell(valueText(q.value(c.source), c.type), c, true);
-            blanks << cell(QString(), c, true);
-        }
         bool ok = true;
         if (detail) {
-            const QStringList lines = q.value(text).toString().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-            const bool none = q.value(text).toString().isEmpty();
+            const QString note = q.value(text).toString();
+            const QStringList lines = note.split(lineBreak);
+            const bool none = note.isEmpty();
             for (qsizetype l = 0; l < (none ? 1 : lines.size()); ++l) {
                 QStringList out = l == 0 ? cells : blanks;
                 if (!none) {
@@ -544,10 +554,8 @@ bool ExportRun::exportNotes(OpenTables& t, QFile& rowIds)
         } else {
             ok = writeLine(join(cells));
         }
-        const qint64 id = q.value(rowId).toLongLong();
-        if (!ok || rowIds.write(reinterpret_cast<const char*>(&id), sizeof id) != sizeof id)
+        if (!ok || !keepRowId(rowIds, q.value(rowId).toLongLong()))
             return false;
-        ++m_result.records;
     }
     if (!q.error().isEmpty()) {
         m_result.error = q.error();

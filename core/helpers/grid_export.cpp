@@ -12,17 +12,6 @@ QString oneLine(QString text)
     return text;
 }
 
-QByteArray csvCell(const QString& text)
-{
-    const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r') ||
-                       (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
-    if (!quote)
-        return text.toUtf8();
-    QString quoted = text;
-    quoted.replace(u'"', QStringLiteral("\"\""));
-    return '"' + quoted.toUtf8() + '"';
-}
-
 QByteArray htmlCell(const QString& text)
 {
     QString escaped = text.toHtmlEscaped();
@@ -44,6 +33,17 @@ QByteArray sylkText(const QString& text)
 }
 
 } // namespace
+
+QString CsvField(const QString& text)
+{
+    const bool quote = text.contains(u',') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r') ||
+                       (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()));
+    if (!quote)
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
 
 QString GridExportExtension(GridExportType type)
 {
@@ -79,7 +79,7 @@ QByteArray GridExportWriter::line(const QStringList& cells, bool titles)
         for (qsizetype c = 0; c < n; ++c) {
             if (c > 0)
                 out += ',';
-            out += csvCell(cells.value(c));
+            out += CsvField(cells.value(c)).toUtf8();
         }
         return out + "\r\n";
     case GridExportType::Fixed:

@@ -44,6 +44,10 @@ private:
     bool m_ok = true;
 };
 
+// One comma-separated field: as it is, or in quotes with its quotes doubled when it holds a
+// separator, quote, line break or a blank at either end.
+QString CsvField(const QString& text);
+
 // The default extension of each type, without the dot ("csv", "txt", "html", "slk").
 QString GridExportExtension(GridExportType type);
 
