@@ -202,25 +202,26 @@ bool ReadQuery::run()
     m_lastKey.clear();
     m_batch.clear();
     m_next = 0;
-    std::vector<bool> used(m_sources.size(), false);
+    std::vector<bool> filterUsed(m_sources.size(), false);
     Filter::Compiled where;
-    if (!compileFilter(used, &where))
+    if (!compileFilter(filterUsed, &where))
         return false;
+    std::vector<bool> used = filterUsed;
     QString err;
-    QByteArray order;
+    QByteArray orderColumns; // "c1, c2, "
     bool baseOrder = true;
     for (const QString& name : m_order) {
         Resolved r;
         if (!resolve(name, &r))
             return false;
         used[size_t(r.source)] = true;
-        order += r.column + ", ";
+        orderColumns += r.column + ", ";
         baseOrder = baseOrder && r.source == 0;
     }
-    order += "b._ROWID";
+    const QByteArray order = orderColumns + "b._ROWID";
     m_orderCount = int(m_order.size());
     if (baseOrder) {
-        if (!prepareSteps(used, where, order))
+        if (!prepareSteps(used, filterUsed, where, orderColumns, order))
             return false;
         if (m_stepped) {
             m_ran = true;
@@ -249,17 +250,12 @@ bool ReadQuery::run()
     return true;
 }
 
-bool ReadQuery::prepareSteps(std::vector<bool> used, const Filter::Compiled& where, const QByteArray& order)
+bool ReadQuery::prepareSteps(std::vector<bool> used, const std::vector<bool>& filterUsed,
+                             const Filter::Compiled& where, const QByteArray& orderColumns, const QByteArray& order)
 {
-    QByteArray columns = "b._ROWID";
-    QByteArray keys;
-    for (const QString& name : m_order) {
-        Resolved r;
-        resolve(name, &r);
-        columns += ", " + r.column;
-        keys += r.column + ", ";
-    }
-    keys += "b._ROWID";
+    // The row id and the order fields first: the position the next batch goes on from.
+    QByteArray columns = "b._ROWID, " + orderColumns;
+    columns.chop(2);
     for (const Resolved& c : m_columns) {
         used[size_t(c.source)] = true;
         columns += ", " + c.column;
@@ -271,7 +267,7 @@ bool ReadQuery::prepareSteps(std::vector<bool> used, const Filter::Compiled& whe
         position += ", ?";
     m_stepFirst =
         "SELECT " + columns + from + " WHERE " + filter + " ORDER BY " + order + " LIMIT " + QByteArray::number(kBatch);
-    m_stepNext = "SELECT " + columns + from + " WHERE " + filter + " AND (" + keys + ") > (" + position +
+    m_stepNext = "SELECT " + columns + from + " WHERE " + filter + " AND (" + order + ") > (" + position +
                  ") ORDER BY " + order + " LIMIT " + QByteArray::number(kBatch);
     m_stepBinds = where.binds;
 
@@ -289,12 +285,8 @@ bool ReadQuery::prepareSteps(std::vector<bool> used, const Filter::Compiled& whe
     if (rc != SQLITE_DONE)
         return fail(m_db->lastErrorText());
     m_stepped = !sorts;
-    if (m_stepped) {
-        std::vector<bool> counted(m_sources.size(), false);
-        Filter::Compiled again;
-        compileFilter(counted, &again);
-        m_countSql = "SELECT count(*) FROM " + fromClause(counted) + " WHERE " + filter;
-    }
+    if (m_stepped)
+        m_countSql = "SELECT count(*) FROM " + fromClause(filterUsed) + " WHERE " + filter;
     return true;
 }
 

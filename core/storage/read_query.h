@@ -119,7 +119,9 @@ private:
     bool fetch();
     bool fetchStep();
     // Prepares reading along an index when the planner can; false only on an error.
-    bool prepareSteps(std::vector<bool> used, const Filter::Compiled& where, const QByteArray& order);
+    // `filterUsed` marks the tables the filter alone reads (what a count needs).
+    bool prepareSteps(std::vector<bool> used, const std::vector<bool>& filterUsed, const Filter::Compiled& where,
+                      const QByteArray& orderColumns, const QByteArray& order);
     bool registerSpanSums();
 
     std::vector<Source> m_sources;
