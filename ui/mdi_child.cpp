@@ -1,6 +1,9 @@
 #include "ui/mdi_child.h"
 
+#include "ui/qvr_place.h"
+
 #include <QMdiSubWindow>
+#include <QTimer>
 
 namespace qvr {
 
@@ -10,6 +13,18 @@ void CloseMdiChild(QWidget* window)
         sub->close();
     else
         window->close();
+}
+
+void ShowMdiChild(QWidget* window, TQVRPlace* place, bool opened, bool* placed)
+{
+    if (!opened) {
+        QTimer::singleShot(0, window, [window] { CloseMdiChild(window); });
+        return;
+    }
+    if (!*placed) {
+        *placed = true;
+        place->PlaceOnOpen();
+    }
 }
 
 } // namespace qvr

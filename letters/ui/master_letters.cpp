@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace qvr;
@@ -301,14 +300,7 @@ TFrmMasterLetter::~TFrmMasterLetter()
 void TFrmMasterLetter::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_opened) {
-        QTimer::singleShot(0, this, [this] { CloseMdiChild(this); });
-        return;
-    }
-    if (!m_placed) {
-        m_placed = true;
-        Placement1->PlaceOnOpen();
-    }
+    ShowMdiChild(this, Placement1, m_opened, &m_placed);
 }
 
 void TFrmMasterLetter::fillCategories(const QString& select)

@@ -17,7 +17,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace qvr;
@@ -121,14 +120,7 @@ TFrmForms::~TFrmForms()
 void TFrmForms::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_opened) {
-        QTimer::singleShot(0, this, [this] { CloseMdiChild(this); });
-        return;
-    }
-    if (!m_placed) {
-        m_placed = true;
-        Placement1->PlaceOnOpen();
-    }
+    ShowMdiChild(this, Placement1, m_opened, &m_placed);
 }
 
 void TFrmForms::fillForms(const QString& select)

@@ -139,8 +139,7 @@ void TFrmReportCenter::deleteReport()
 void TFrmReportCenter::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!std::exchange(m_placed, true))
-        m_place->PlaceOnOpen();
+    ShowMdiChild(this, m_place, true, &m_placed);
 }
 
 void TFrmReportCenter::closeEvent(QCloseEvent* event)
