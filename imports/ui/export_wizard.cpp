@@ -1,5 +1,7 @@
 #include "imports/ui/export_wizard.h"
 
+#include "imports/ui/wizard_parts.h"
+
 #include "accounts/group_list_model.h"
 #include "core/process_state.h"
 #include "core/services/file_dialog_service.h"
@@ -27,17 +29,6 @@
 using namespace qvr;
 
 namespace {
-
-const QString kNext = QStringLiteral("&Next  >");
-const QString kFinish = QStringLiteral("&Finish");
-
-QLabel* wrapped(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
 
 QListWidget* tickList(const QStringList& captions, const char* name, QWidget* parent)
 {
@@ -78,24 +69,12 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
 
     // Step 1: welcome, its heading on a band of its own as in the import wizard.
     auto* welcome = new QWidget;
-    auto* banner = new QWidget(welcome);
-    banner->setAutoFillBackground(true);
-    QPalette palette = banner->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    banner->setPalette(palette);
-    auto* heading = new QLabel(QStringLiteral("Welcome"), banner);
-    QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
-    big.setBold(true);
-    heading->setFont(big);
-    auto* bannerLayout = new QVBoxLayout(banner);
-    bannerLayout->addWidget(heading);
-    bannerLayout->addWidget(new QLabel(QStringLiteral("Export Data from Quorvane"), banner));
+    QWidget* banner = wizardBanner(QStringLiteral("Welcome"), QStringLiteral("Export Data from Quorvane"), welcome);
     auto* welcomeLayout = new QVBoxLayout(welcome);
     welcomeLayout->addWidget(banner);
     welcomeLayout->addSpacing(8);
     welcomeLayout->addWidget(
-        wrapped(QStringLiteral("Welcome to the Quorvane Export Wizard.  The wizard will guide you through the process "
+        wrappedLabel(QStringLiteral("Welcome to the Quorvane Export Wizard.  The wizard will guide you through the process "
                                "of exporting data from various databases contained within Quorvane.  \n\nClick "
                                "Cancel to exit the wizard without exporting data.  Answer the prompts and then click "
                                "Next to proceed through the necessary steps.\n"),
@@ -135,7 +114,7 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
     groupRow->addLayout(groupColumn, 1);
     groupRow->addWidget(databaseBox);
     auto* groupPageLayout = new QVBoxLayout(groupPage);
-    groupPageLayout->addWidget(wrapped(
+    groupPageLayout->addWidget(wrappedLabel(
         QStringLiteral("Select the Account Group and database that contains the information you desire to export."),
         groupPage));
     groupPageLayout->addLayout(groupRow, 1);
@@ -171,7 +150,7 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
     fieldsRow->addLayout(fieldButtons);
     auto* fieldsLayout = new QVBoxLayout(fieldsPage);
     fieldsLayout->addWidget(
-        wrapped(QStringLiteral("Choose the fields you desire to export from the database."), fieldsPage));
+        wrappedLabel(QStringLiteral("Choose the fields you desire to export from the database."), fieldsPage));
     fieldsLayout->addLayout(fieldsRow, 1);
     Notebook1->addWidget(fieldsPage);
 
@@ -199,7 +178,7 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
     typeLayout->addWidget(RdComma);
     typeLayout->addWidget(RdFixed);
     auto* recordsPageLayout = new QVBoxLayout(recordsPage);
-    recordsPageLayout->addWidget(wrapped(QStringLiteral("Select which records from the database you want to include.  "
+    recordsPageLayout->addWidget(wrappedLabel(QStringLiteral("Select which records from the database you want to include.  "
                                                         "Select the Type of export you desire."),
                                          recordsPage));
     recordsPageLayout->addWidget(recordsBox);
@@ -223,7 +202,7 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
     fileRow->addWidget(ExportFile, 1);
     fileRow->addWidget(browse);
     auto* fileLayout = new QVBoxLayout(filePage);
-    fileLayout->addWidget(wrapped(QStringLiteral("And finally, select the folder and file name where the exported "
+    fileLayout->addWidget(wrappedLabel(QStringLiteral("And finally, select the folder and file name where the exported "
                                                  "information will be stored."),
                                   filePage));
     fileLayout->addWidget(fileLabel);
@@ -233,7 +212,7 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
 
     // Step 6: finish.
     auto* finishPage = new QWidget;
-    LblFinish = wrapped(QStringLiteral("The Export Wizard now has the necessary information to complete the export of "
+    LblFinish = wrappedLabel(QStringLiteral("The Export Wizard now has the necessary information to complete the export of "
                                        "information.  Click Finish to export the data, or Cancel to abort this "
                                        "process."),
                         finishPage);
@@ -256,13 +235,10 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
     finishLayout->addWidget(ProgressBar1);
     Notebook1->addWidget(finishPage);
 
-    BtnBack = new QPushButton(QStringLiteral("<  &Back"), this);
-    BtnBack->setObjectName(QStringLiteral("BtnBack"));
-    BtnNext = new QPushButton(kNext, this);
-    BtnNext->setObjectName(QStringLiteral("BtnNext"));
-    BtnNext->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    const WizardButtons buttons = layOutWizard(this, Notebook1);
+    BtnBack = buttons.back;
+    BtnNext = buttons.next;
+    BtnCancel = buttons.cancel;
     connect(BtnBack, &QPushButton::clicked, this, &TFrmExport::BtnBackClick);
     connect(BtnNext, &QPushButton::clicked, this, &TFrmExport::BtnNextClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmExport::reject);
@@ -270,21 +246,6 @@ TFrmExport::TFrmExport(Connection& connection, QWidget* parent)
         fieldsLabel->setBuddy(RdBtnNotes->isChecked() ? LBNotes : LBAccounts);
         showPage();
     });
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnBack);
-    buttons->addWidget(BtnNext);
-    buttons->addSpacing(12);
-    buttons->addWidget(BtnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Notebook1, 1);
-    layout->addWidget(line);
-    layout->addLayout(buttons);
-    setMinimumSize(560, 420);
-    resize(620, 460);
 
     loadSettings();
     const int current = m_groupsModel->rowOfName(CurrentGroupName);
@@ -341,14 +302,14 @@ void TFrmExport::showPage()
     LBNotes->setVisible(RdBtnNotes->isChecked());
     BtnBack->setEnabled(m_step > 1 && !m_exported && !m_exporting);
     BtnNext->setEnabled(!m_exported && !m_exporting);
-    BtnNext->setText(m_step == 6 ? kFinish : kNext);
+    BtnNext->setText(m_step == 6 ? kWizardFinish : kWizardNext);
 }
 
 void TFrmExport::BtnNextClick()
 {
     if (m_exported || m_exporting)
         return;
-    const bool finish = BtnNext->text() == kFinish;
+    const bool finish = BtnNext->text() == kWizardFinish;
     if (m_step == 2 && groupNo() == 0) {
         warn(QStringLiteral("Please select the account group to export."));
         return;

@@ -1,5 +1,7 @@
 #include "imports/ui/import_wizard.h"
 
+#include "imports/ui/wizard_parts.h"
+
 #include "imports/ui/config_set_editor.h"
 #include "imports/ui/remit835_preview_model.h"
 
@@ -42,21 +44,11 @@ using namespace qvr;
 
 namespace {
 
-const QString kNext = QStringLiteral("&Next  >");
-const QString kFinish = QStringLiteral("&Finish");
 const QString kTextFilter = QStringLiteral("ASCII Text Files|*.TXT|Medisoft Data|*.ADT|All Files|*.*");
 const QStringList k835Fields{QStringLiteral("SELECTED"),     QStringLiteral("CLP01"),
                              QStringLiteral("CLP03"),        QStringLiteral("CLP04"),
                              QStringLiteral("CALCSTATUS"),   QStringLiteral("PATIENTNAME"),
                              QStringLiteral("PATIENTNUMBER")};
-
-QLabel* wrappedLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
 
 QString counted(qint64 n, const char* one, const char* many)
 {
@@ -133,31 +125,13 @@ TFrmImport::TFrmImport(Connection& connection, QWidget* parent)
     Notebook1->addWidget(buildPreview());
     Notebook1->addWidget(buildFinish());
 
-    BtnBack = new QPushButton(QStringLiteral("<  &Back"), this);
-    BtnBack->setObjectName(QStringLiteral("BtnBack"));
-    BtnNext = new QPushButton(kNext, this);
-    BtnNext->setObjectName(QStringLiteral("BtnNext"));
-    BtnNext->setDefault(true);
-    BtnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    const WizardButtons buttons = layOutWizard(this, Notebook1);
+    BtnBack = buttons.back;
+    BtnNext = buttons.next;
+    BtnCancel = buttons.cancel;
     connect(BtnBack, &QPushButton::clicked, this, &TFrmImport::BtnBackClick);
     connect(BtnNext, &QPushButton::clicked, this, &TFrmImport::BtnNextClick);
     connect(BtnCancel, &QPushButton::clicked, this, &TFrmImport::BtnCancelClick);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BtnBack);
-    buttons->addWidget(BtnNext);
-    buttons->addSpacing(12);
-    buttons->addWidget(BtnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Notebook1, 1);
-    layout->addWidget(line);
-    layout->addLayout(buttons);
-    setMinimumSize(560, 420);
-    resize(620, 460);
 
     // The last choices: the kind, the set (which names the file and the group), the
     // practice-system folder and the 835 file.
@@ -196,21 +170,7 @@ QWidget* TFrmImport::buildWelcome()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("Step1"));
     // The heading on a band of its own, as the program's other wizards have it.
-    auto* banner = new QWidget(page);
-    banner->setObjectName(QStringLiteral("PnlHeading"));
-    banner->setAutoFillBackground(true);
-    QPalette palette = banner->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    banner->setPalette(palette);
-    auto* heading = new QLabel(QStringLiteral("Welcome"), banner);
-    heading->setObjectName(QStringLiteral("LblWelcome"));
-    QFont big = heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
-    big.setBold(true);
-    heading->setFont(big);
-    auto* bannerLayout = new QVBoxLayout(banner);
-    bannerLayout->addWidget(heading);
-    bannerLayout->addWidget(new QLabel(QStringLiteral("Import Data to Quorvane"), banner));
+    QWidget* banner = wizardBanner(QStringLiteral("Welcome"), QStringLiteral("Import Data to Quorvane"), page);
     // The six lines of the welcome text; lines that continue a sentence run on, so that the
     // text wraps at the window's width.
     const QStringList lines{QStringLiteral("Welcome to the Quorvane Import Wizard.  The wizard will guide you through "
@@ -551,7 +511,7 @@ void TFrmImport::showPage()
     }
     const bool busy = m_importing || m_reading;
     BtnBack->setEnabled(m_step > 1 && !m_finished && !busy);
-    BtnNext->setText(m_step == 6 ? kFinish : kNext);
+    BtnNext->setText(m_step == 6 ? kWizardFinish : kWizardNext);
     BtnNext->setEnabled(!m_finished && !busy);
 }
 
@@ -559,7 +519,7 @@ void TFrmImport::BtnNextClick()
 {
     if (m_finished || m_importing || m_reading)
         return;
-    const bool finishing = BtnNext->text() == kFinish;
+    const bool finishing = BtnNext->text() == kWizardFinish;
     const int kind = importKind();
     if (m_step < 6) {
         ++m_step;
