@@ -100,6 +100,28 @@ NewAccountCheck CheckNewAccount(Table& accounts, double group, const QString& nu
     return NewAccountCheck::Ok;
 }
 
+void SetNewAccountDefaults(Table& accounts, const QDate& today)
+{
+    accounts["FUDATE"].setValue(today.addDays(2));
+    accounts["USER"].setValue(QStringLiteral("000"));
+    accounts["STATTYPE"].setValue(1);
+    accounts["PRIORITY"].setValue(1);
+    accounts["DENIALTYPE"].setValue(1);
+    accounts["PLACEDATE"].setValue(today);
+    accounts["ACTIVE"].setValue(true);
+}
+
+bool AppendUserFieldRecord(Table& fields, double group, const QString& number)
+{
+    if (!fields.append())
+        return false;
+    fields["ACTGRPORD"].setValue(group);
+    fields["ACTNUMBER"].setValue(number);
+    for (int i = 1; i <= 5; ++i)
+        fields[QStringLiteral("BOOL%1").arg(i)].setValue(false);
+    return fields.post();
+}
+
 bool AppendNewAccount(Table& accounts, Table& fields, double group, const QString& number, const QString& name,
                       Table* copyFrom, QString* errorText)
 {
@@ -126,22 +148,10 @@ bool AppendNewAccount(Table& accounts, Table& fields, double group, const QStrin
     accounts["ACTGRPORD"].setValue(group);
     accounts["ACTNUMBER"].setValue(number);
     accounts["PATNAME"].setValue(name);
-    accounts["FUDATE"].setValue(today.addDays(2));
-    accounts["USER"].setValue(QStringLiteral("000"));
-    accounts["STATTYPE"].setValue(1);
-    accounts["PRIORITY"].setValue(1);
-    accounts["DENIALTYPE"].setValue(1);
-    accounts["PLACEDATE"].setValue(today);
-    accounts["ACTIVE"].setValue(true);
+    SetNewAccountDefaults(accounts, today);
     for (const auto& [field, value] : copied)
         accounts[field].setValue(value);
-    if (!fields.append())
-        return fail(fields.lastError());
-    fields["ACTGRPORD"].setValue(group);
-    fields["ACTNUMBER"].setValue(number);
-    for (int i = 1; i <= 5; ++i)
-        fields[QStringLiteral("BOOL%1").arg(i)].setValue(false);
-    if (!fields.post())
+    if (!AppendUserFieldRecord(fields, group, number))
         return fail(fields.lastError());
     if (!accounts.post())
         return fail(accounts.lastError());

@@ -31,6 +31,13 @@ enum class NewAccountCheck { Ok, NumberExists, NameExists };
 // restored. Both are compared as they would be stored (cut to the field widths).
 NewAccountCheck CheckNewAccount(Table& accounts, double group, const QString& number, const QString& name);
 
+// The starting values of every new account: follow-up in two days, the administrator's,
+// first status, priority and denial type, placed today, active.
+void SetNewAccountDefaults(Table& accounts, const QDate& today);
+// Appends and posts the user-field record of a new account (every on/off field off);
+// false with the table's error.
+bool AppendUserFieldRecord(Table& fields, double group, const QString& number);
+
 // Appends the account and its custom-field row in one transaction: the entered number and
 // name, follow-up two days from today, user "000", status, priority and denial type 1,
 // placed today, active. With `copyFrom` (a cursor on the current patient), the patient's

@@ -1,5 +1,6 @@
 #include "letters/batch_letters.h"
 
+#include "accounts/account_editing.h"
 #include "core/helpers/date_helpers.h"
 #include "core/services/message_service.h"
 #include "core/storage/table_files.h"
@@ -460,28 +461,12 @@ BatchLetters::Result BatchLetters::finalise(const QString& description, const QS
                 accounts[f].setValue(m_temp[f].value());
             accounts[kAccountName].setValue(m_temp[kAccountName].value());
             accounts["ACTGRPORD"].setValue(m_groupNo);
-            accounts["ACTIVE"].setValue(true);
             accounts["STATNOTE"].setValue(QString());
-            // The work list's starting values of any new account: follow-up in two days,
-            // the administrator's, first status, priority and denial type, placed today.
-            accounts["FUDATE"].setValue(today.addDays(2));
-            accounts["USER"].setValue(QStringLiteral("000"));
-            accounts["STATTYPE"].setValue(1);
-            accounts["PRIORITY"].setValue(1);
-            accounts["DENIALTYPE"].setValue(1);
-            accounts["PLACEDATE"].setValue(today);
+            SetNewAccountDefaults(accounts, today);
             if (!accounts.post())
                 return failUnit(accounts.lastError());
-            if (!fields.findKey({m_groupNo, number})) {
-                if (!fields.append())
-                    return failUnit(fields.lastError());
-                fields["ACTGRPORD"].setValue(m_groupNo);
-                fields["ACTNUMBER"].setValue(number);
-                for (int i = 1; i <= 5; ++i)
-                    fields[QStringLiteral("BOOL%1").arg(i)].setValue(false);
-                if (!fields.post())
-                    return failUnit(fields.lastError());
-            }
+            if (!fields.findKey({m_groupNo, number}) && !AppendUserFieldRecord(fields, m_groupNo, number))
+                return failUnit(fields.lastError());
         }
         if (!letters.append())
             return failUnit(letters.lastError());
