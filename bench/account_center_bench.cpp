@@ -10,9 +10,10 @@
 //   count and every other sort order.
 // Usage: account_center_bench [work folder [runs]]   (default /tmp/qvr_center_bench; the filled
 // data folder is kept there between runs)
-#include "accounts/ui/account_center.h"
 #include "accounts/account_filter.h"
 #include "accounts/account_model.h"
+#include "accounts/ui/account_center.h"
+#include "bench/bench_sql.h"
 #include "admin/session_user.h"
 #include "core/process_state.h"
 #include "core/settings/settings.h"
@@ -63,15 +64,6 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-bool exec(sqlite3* db, const char* sql)
-{
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "%s: %s\n", sql, msg ? msg : "?");
-    sqlite3_free(msg);
-    return false;
-}
 
 // Makes the tables from their templates, then fills Accounts.ADT with raw prepared
 // inserts (indexes dropped during the fill and built afterwards, as a restore would).
@@ -118,21 +110,8 @@ bool fillDataFolder(const QString& folder)
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         return false;
-    QList<QByteArray> indexSql;
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL", -1, &st,
-                           nullptr);
-        QList<QByteArray> names;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            names << reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            indexSql << reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        }
-        sqlite3_finalize(st);
-        for (const QByteArray& n : names)
-            exec(db, ("DROP INDEX \"" + n + "\"").constData());
-    }
-    exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; PRAGMA cache_size=-200000; BEGIN");
+    const QList<QByteArray> indexSql = bench::DropIndexes(db);
+    bench::Exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; PRAGMA cache_size=-200000; BEGIN");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Accounts (ACTGRPORD, ACTNUMBER, PATNAME, PATADDRESS, PATSSN, TOTALCHGS, DISCGDATE, "
@@ -173,9 +152,8 @@ bool fillDataFolder(const QString& folder)
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
-    bool ok = exec(db, "COMMIT");
-    for (const QByteArray& sql : indexSql)
-        ok = ok && exec(db, sql.constData());
+    bool ok = bench::Exec(db, "COMMIT");
+    ok = ok && bench::RebuildIndexes(db, indexSql);
     sqlite3_close(db);
     return ok;
 }
@@ -193,7 +171,7 @@ bool prepareClerks(const QString& folder)
     if (sqlite3_open(path.constData(), &db) != SQLITE_OK)
         return false;
     sqlite3_busy_timeout(db, 5000);
-    const bool ok = exec(db, "UPDATE Accounts SET USER = '052' WHERE _ROWID % 3333 = 0 AND USER <> '052'");
+    const bool ok = bench::Exec(db, "UPDATE Accounts SET USER = '052' WHERE _ROWID % 3333 = 0 AND USER <> '052'");
     sqlite3_close(db);
     return ok;
 }

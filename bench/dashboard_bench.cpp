@@ -3,6 +3,7 @@
 // for comparison the figures as one hand-written query that groups by the age bucket too.
 // Usage: dashboard_bench [work folder]   (default /tmp/qvr_dashboard_bench; the filled folder is kept)
 #include "admin/session_user.h"
+#include "bench/bench_sql.h"
 #include "bench/proc_status.h"
 #include "core/process_state.h"
 #include "core/storage/table_files.h"
@@ -26,16 +27,6 @@ constexpr int kAccounts = 1000000;
 constexpr int kGroups = 4;
 constexpr int kPayers = 300;
 
-bool exec(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, err);
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
-}
 
 // Payers spread over ten payer groups, nineteen denial types, discharge dates over two
 // years, a third of the accounts recovered on a date of their own; raw inserts with the
@@ -72,20 +63,8 @@ bool fill(const QString& folder)
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(folder + QStringLiteral("/Accounts.ADT")).constData(), &db) != SQLITE_OK)
         return false;
-    QList<QByteArray> indexSql, names;
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL", -1, &st,
-                           nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            names << reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            indexSql << reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        }
-        sqlite3_finalize(st);
-        for (const QByteArray& n : names)
-            exec(db, ("DROP INDEX \"" + n + "\"").constData());
-    }
-    exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; DELETE FROM Accounts; BEGIN");
+    const QList<QByteArray> indexSql = bench::DropIndexes(db);
+    bench::Exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; DELETE FROM Accounts; BEGIN");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO Accounts (ACTGRPORD, ACTNUMBER, PATNAME, TOTALCHGS, MISCNUM1, DISCGDATE, MISCDATE, "
@@ -123,9 +102,8 @@ bool fill(const QString& folder)
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
-    bool ok = exec(db, "COMMIT");
-    for (const QByteArray& sql : indexSql)
-        ok = ok && exec(db, sql.constData());
+    bool ok = bench::Exec(db, "COMMIT");
+    ok = ok && bench::RebuildIndexes(db, indexSql);
     sqlite3_close(db);
     return ok;
 }

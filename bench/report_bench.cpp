@@ -4,6 +4,7 @@
 // selection as one hand-written SQL query stepped to the end, plus the time the page
 // engine takes to write as many lines with no query at all; and the summarized version.
 // Usage: report_bench [work folder]   (default /tmp/qvr_report_bench; the filled folder is kept)
+#include "bench/bench_sql.h"
 #include "bench/proc_status.h"
 #include "core/storage/table_files.h"
 #include "reports/page_engine.h"
@@ -29,16 +30,6 @@ constexpr int kAccounts = 1000000;
 constexpr int kGroups = 4;
 constexpr int kPayers = 300;
 
-bool exec(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql, err);
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
-}
 
 // The same kind of rows the Account Center benchmark makes, over four groups, with payers
 // spread over the four payer groups; raw inserts with the indexes built afterwards.
@@ -70,20 +61,8 @@ bool fill(const QString& folder)
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(folder + QStringLiteral("/Accounts.ADT")).constData(), &db) != SQLITE_OK)
         return false;
-    QList<QByteArray> indexSql, names;
-    {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL", -1, &st,
-                           nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            names << reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            indexSql << reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-        }
-        sqlite3_finalize(st);
-        for (const QByteArray& n : names)
-            exec(db, ("DROP INDEX \"" + n + "\"").constData());
-    }
-    exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; DELETE FROM Accounts; BEGIN");
+    const QList<QByteArray> indexSql = bench::DropIndexes(db);
+    bench::Exec(db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; DELETE FROM Accounts; BEGIN");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(
         db,
@@ -117,9 +96,8 @@ bool fill(const QString& folder)
         sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
-    bool ok = exec(db, "COMMIT");
-    for (const QByteArray& sql : indexSql)
-        ok = ok && exec(db, sql.constData());
+    bool ok = bench::Exec(db, "COMMIT");
+    ok = ok && bench::RebuildIndexes(db, indexSql);
     sqlite3_close(db);
     return ok;
 }
@@ -135,7 +113,7 @@ double floorQuery(const QString& folder, qint64* rows)
                     nullptr);
     const QByteArray attach =
         "ATTACH DATABASE '" + QFile::encodeName(folder + QStringLiteral("/Carriers.adt")) + "' AS c";
-    exec(db, attach.constData());
+    bench::Exec(db, attach.constData());
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT a.ACTNUMBER, a.PATNAME, p.NAME, a.DISCGDATE, a.TOTALCHGS, a.MISCNUM1 FROM Accounts a "

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdio>
+
+#include <sqlite3.h>
+
+namespace qvr::bench {
+
+// Runs SQL on a raw handle, saying on stderr what failed.
+inline bool Exec(sqlite3* db, const char* sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK)
+        return true;
+    std::fprintf(stderr, "%s: %s\n", sql, err ? err : "?");
+    sqlite3_free(err);
+    return false;
+}
+
+// Drops the file's indexes before a bulk insert, which is then many times faster; returns
+// their SQL for RebuildIndexes.
+inline QList<QByteArray> DropIndexes(sqlite3* db)
+{
+    QList<QByteArray> names, sql;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL", -1, &st,
+                       nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        names << reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sql << reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    }
+    sqlite3_finalize(st);
+    for (const QByteArray& n : names)
+        Exec(db, ("DROP INDEX \"" + n + "\"").constData());
+    return sql;
+}
+
+inline bool RebuildIndexes(sqlite3* db, const QList<QByteArray>& sql)
+{
+    bool ok = true;
+    for (const QByteArray& s : sql)
+        ok = ok && Exec(db, s.constData());
+    return ok;
+}
+
+} // namespace qvr::bench
