@@ -1,7 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QList>
+#include <QString>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -44,6 +49,24 @@ inline bool RebuildIndexes(sqlite3* db, const QList<QByteArray>& sql)
     for (const QByteArray& s : sql)
         ok = ok && Exec(db, s.constData());
     return ok;
+}
+
+// Fills a benchmark's data folder the first time only (the marker "filled.txt" remembers
+// it), saying how long that took; false when the fill failed.
+inline bool FillOnce(const QString& folder, const std::function<bool(const QString&)>& fill, const char* what)
+{
+    if (QFile::exists(folder + QStringLiteral("/filled.txt")))
+        return true;
+    QElapsedTimer t;
+    t.start();
+    if (!fill(folder)) {
+        std::fprintf(stderr, "filling %s failed\n", qPrintable(folder));
+        return false;
+    }
+    QFile marker(folder + QStringLiteral("/filled.txt"));
+    marker.open(QIODevice::WriteOnly);
+    std::printf("filled %s in %.1f s\n", what, t.elapsed() / 1000.0);
+    return true;
 }
 
 } // namespace qvr::bench

@@ -178,17 +178,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/qvr_report_bench");
-    if (!QFile::exists(folder + QStringLiteral("/filled.txt"))) {
-        QElapsedTimer t;
-        t.start();
-        if (!fill(folder)) {
-            std::fprintf(stderr, "filling %s failed\n", qPrintable(folder));
-            return 1;
-        }
-        QFile marker(folder + QStringLiteral("/filled.txt"));
-        marker.open(QIODevice::WriteOnly);
-        std::printf("filled %d accounts in %d groups in %.1f s\n", kAccounts, kGroups, t.elapsed() / 1000.0);
-    }
+    const QByteArray what = QByteArray::number(kAccounts) + " accounts in " + QByteArray::number(kGroups) + " groups";
+    if (!bench::FillOnce(folder, fill, what.constData()))
+        return 1;
     Connection conn(folder, QStringLiteral(QVR_PROGRAM_DIR));
     ReportDefinition def;
     QString error;
