@@ -1632,8 +1632,11 @@ qint64 Table::setField(QStringView field, const QVariant& value, const std::vect
         where += (where.isEmpty() ? "" : " AND ") + quoteIdentifier(kRowIdColumn) + " IN (" + list + ")";
     }
     // The row version moves on, so an edit begun elsewhere on one of these rows meets a
-    // conflict instead of writing its old values back.
-    const QByteArray sql = "UPDATE " + qualifiedTable() + " SET " + quoteIdentifier(f.name) + " = ?, "
+    // conflict instead of writing its old values back. With row ids the rows are looked up
+    // by them: left to itself the planner would rather walk the group's index, the whole
+    // group for every few hundred rows.
+    const QByteArray sql = "UPDATE " + qualifiedTable() + (rowIds.empty() ? "" : " NOT INDEXED") + " SET " +
+                           quoteIdentifier(f.name) + " = ?, "
                            + quoteIdentifier(kVersionColumn) + " = " + quoteIdentifier(kVersionColumn) + " + 1"
                            + (where.isEmpty() ? QByteArray() : " WHERE " + where);
     return runSetChange(sql, binds, QStringLiteral("Saving records in"));
