@@ -55,6 +55,11 @@ int main(int argc, char** argv)
         }
     }
     std::printf("first open of the copied folder (index upkeep): %.2f s\n", t.elapsed() / 1000.0);
+    // The peak memory from here on is the export's own ("5" resets the peak on Linux).
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
     t.restart();
     qint64 markStart = 0;
     const ExportResult r = RunExport(connection, 1, settings, [&](qint64 done, qint64 total, const QString&) {

@@ -183,9 +183,15 @@ QString oneLine(QString text)
 // delimiter inside it doubled so that it cannot end the value early.
 QString delimited(const QString& value, QChar delimiter)
 {
-    QString v = value;
-    v.replace(delimiter, QString(2, delimiter));
-    return delimiter + v + delimiter;
+    QString out;
+    out.reserve(value.size() + 2);
+    out += delimiter;
+    if (value.contains(delimiter))
+        out += QString(value).replace(delimiter, QString(2, delimiter));
+    else
+        out += value;
+    out += delimiter;
+    return out;
 }
 
 QString fixed(const QString& value, int width)
