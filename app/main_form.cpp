@@ -616,6 +616,10 @@ void TMainFormQVR::FormShow()
     ReopenScreens();
     if (m_userScreens.NewUserProfile)
         ShowResourcePage(QStringLiteral("Welcome"));
+    if (m_global.UpgradeDetected &&
+        confirm(QStringLiteral("An updated has been installed, would you like to view the most recent update notices?")) ==
+            MsgAnswer::Yes)
+        ShowResourcePage(QStringLiteral("Notices"));
 
     GlobalSettings global(dataFolder);
     if (AuditSizeWarningDue(global, SessionUser.UserNo, dm->TblAuditTrail->isOpen() ? dm->TblAuditTrail->recordCount() : 0))

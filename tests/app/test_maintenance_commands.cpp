@@ -6,6 +6,7 @@
 #include "core/settings/settings.h"
 #include "core/storage/table_files.h"
 #include "core/storage/transaction.h"
+#include "resources/ui/resource_center.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
 #include "support/qt_print.h"
@@ -119,8 +120,15 @@ TEST(MaintenanceCommands, UpgradeStartMergesTheReleaseNotices)
     }
     ASSERT_TRUE(GlobalSettings(data.path()).setProgramVersion(QStringLiteral("1.00")));
     ScriptedMessages messages;
+    messages.expect(MsgKind::Confirmation,
+                    QStringLiteral("An updated has been installed, would you like to view the most recent update notices?"),
+                    MsgAnswer::Yes);
     ProgramRun run(program.path(), data.path());
     ASSERT_FALSE(OpenFailed);
+    messages.verify();
+    auto* center = run.form->findChild<TFrmResourceCenter*>(QStringLiteral("FrmResourceCenter"));
+    ASSERT_NE(center, nullptr);
+    EXPECT_EQ(center->tabs()->tabText(center->tabs()->currentIndex()), QStringLiteral("Notices"));
     EXPECT_EQ(
         sqlValue(data.file(QStringLiteral("Notices.adt")), QStringLiteral("SELECT count(*) FROM Notices")).toInt(),
         before + 2);
