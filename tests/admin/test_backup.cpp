@@ -9,8 +9,10 @@
 #include "support/data_folder.h"
 #include "support/qt_print.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,6 +23,7 @@
 #include <zip.h>
 
 #include <csignal>
+#include <cstdio>
 
 using namespace qvr;
 using namespace qvr::test;
@@ -368,6 +371,54 @@ TEST_F(BackupTest, RefusedArchivesChangeNothing)
         EXPECT_FALSE(QFileInfo::exists(data.file(QStringLiteral(".swap"))));
     }
     EXPECT_EQ(tablesState(data.path()), QStringLiteral("new"));
+}
+
+// --- a disk too small ---------------------------------------------------------------------
+
+// Runs in a mount namespace of its own with a 2 MB disk at args[1]: a backup onto it and a
+// restore into it are both refused before anything is written there.
+const bool regSmallDisk = registerChild("small-disk", [](const QStringList& args) {
+    const QString small = args.value(1) + u'/';
+    Connection conn(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
+    int faults = 0;
+    const auto expect = [&](const BackupResult& r, const QString& start) {
+        if (r.outcome != BackupOutcome::Failed || !r.message.startsWith(start)) {
+            std::fprintf(stderr, "expected \"%s...\", got: %s\n", qPrintable(start), qPrintable(r.message));
+            ++faults;
+        }
+        // The restore target's empty Users/ folder may be made; no file may be.
+        if (QDirIterator(small, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext()) {
+            std::fprintf(stderr, "the small disk was written to after: %s\n", qPrintable(r.message));
+            ++faults;
+        }
+    };
+    expect(RunBackup(conn, small + QStringLiteral("b.zip"), QString()),
+           QStringLiteral("There is not enough free space for the backup on "));
+    expect(RunRestore(conn, args.value(2), QString(), small), QStringLiteral("The backup unpacks to "));
+    return faults;
+});
+
+TEST_F(BackupTest, TooLittleFreeSpaceIsSaidBeforeAnythingIsWritten)
+{
+    ASSERT_EQ(RunBackup(data.connection(), archive, QString()).outcome, BackupOutcome::Done);
+    const QByteArray fingerprint = folderFingerprint(data.path());
+    data.restart();
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no private mount namespace here";
+    QTemporaryDir mountPoint;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    // A private mount namespace lets the test make a small disk without touching the machine's.
+    child.start(QStringLiteral("unshare"),
+                {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount -t tmpfs -o size=2m tmpfs \"$1\" 2>/dev/null || exit 77; "
+                                "exec \"$0\" --child small-disk \"$2\" \"$1\" \"$3\""),
+                 QCoreApplication::applicationFilePath(), mountPoint.path(), data.path(), archive});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77)
+        GTEST_SKIP() << "no tmpfs mount allowed here";
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(folderFingerprint(data.path()), fingerprint);
 }
 
 // --- processes killed part-way -----------------------------------------------------------
