@@ -387,9 +387,8 @@ BackupResult RunRestore(Connection& connection, const QString& archivePath, cons
         return failed(errorText);
     const QStorageInfo disk(target);
     // A disk with less free than the spare has no room at all (and not an unknown amount).
-    const qint64 room = disk.isValid() && disk.bytesAvailable() >= 0
-                            ? qMax<qint64>(0, disk.bytesAvailable() - kSpareBytes)
-                            : -1;
+    const qint64 room =
+        disk.isValid() && disk.bytesAvailable() >= 0 ? qMax<qint64>(0, disk.bytesAvailable() - kSpareBytes) : -1;
     const qint64 cap = limits.maxBytes > 0 ? limits.maxBytes : room;
     if (cap >= 0 && declared > cap)
         return failed(QStringLiteral("The backup unpacks to %1 MB, more than the %2 MB %3; nothing was restored.")
