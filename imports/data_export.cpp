@@ -157,7 +157,17 @@ QString valueText(const QVariant& v, FieldType type)
         // Four-digit years, month first: what the import (and other systems) read back
         // without guessing the century.
         const QDate d = v.toDate();
-        return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+        int year = 0, month = 0, day = 0;
+        d.getDate(&year, &month, &day);
+        if (!d.isValid() || year < 1000 || year > 9999)
+            return d.isValid() ? d.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+        // Most records hold several dates; a format string is parsed anew at every call.
+        const char16_t text[] = {
+            char16_t(u'0' + month / 10),  char16_t(u'0' + month % 10),      u'/',
+            char16_t(u'0' + day / 10),    char16_t(u'0' + day % 10),        u'/',
+            char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10), char16_t(u'0' + year / 10 % 10),
+            char16_t(u'0' + year % 10)};
+        return QString(reinterpret_cast<const QChar*>(text), 10);
     }
     case FieldType::Logical:
         return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
@@ -181,28 +191,32 @@ QString oneLine(QString text)
 
 // One column of a comma-delimited account line: the delimiter around the value, the
 // delimiter inside it doubled so that it cannot end the value early.
+void appendDelimited(QString& out, QStringView value, QChar delimiter)
+{
+    out += delimiter;
+    if (value.contains(delimiter)) {
+        for (QChar ch : value) {
+            out += ch;
+            if (ch == delimiter)
+                out += ch;
+        }
+    } else {
+        out += value;
+    }
+    out += delimiter;
+}
+
 QString delimited(const QString& value, QChar delimiter)
 {
     QString out;
     out.reserve(value.size() + 2);
-    out += delimiter;
-    if (value.contains(delimiter))
-        out += QString(value).replace(delimiter, QString(2, delimiter));
-    else
-        out += value;
-    out += delimiter;
+    appendDelimited(out, value, delimiter);
     return out;
 }
 
 QString fixed(const QString& value, int width)
 {
     return oneLine(value).left(width).leftJustified(width, u' ');
-}
-
-// The file's lines go out as 8-bit text; characters beyond Latin-1 become "?".
-QByteArray lineBytes(const QString& line)
-{
-    return line.toLatin1() + "\r\n";
 }
 
 // Marks the written records as exported: in row order, so that neighbouring rows share
@@ -353,6 +367,8 @@ public:
 
 private:
     QString cell(const QString& value, const Column& c, bool noteFile) const;
+    // An account file's cell, appended to the line in place.
+    void appendCell(QString& line, const QString& value, const Column& c) const;
     bool writeLine(const QString& line);
     // Asks the progress callback before each record; false when the run was canceled.
     bool goOn(qint64 total, const QString& patient);
@@ -379,6 +395,14 @@ QString ExportRun::cell(const QString& value, const Column& c, bool noteFile) co
     return noteFile ? CsvField(v) : delimited(v, m_settings.delimiter);
 }
 
+void ExportRun::appendCell(QString& line, const QString& value, const Column& c) const
+{
+    if (m_settings.type == ExportSettings::FixedFormat)
+        line += fixed(value, c.width);
+    else
+        appendDelimited(line, c.address ? oneLine(value) : value, m_settings.delimiter);
+}
+
 bool ExportRun::goOn(qint64 total, const QString& patient)
 {
     if (m_progress && !m_progress(m_result.records, total, patient)) {
@@ -396,10 +420,11 @@ bool ExportRun::keepRowId(QFile& rowIds, qint64 id)
     return true;
 }
 
+// The file's lines go out as 8-bit text; characters beyond Latin-1 become "?".
 bool ExportRun::writeLine(const QString& line)
 {
-    const QByteArray bytes = lineBytes(line);
-    return m_out->write(bytes) == bytes.size();
+    const QByteArray bytes = line.toLatin1();
+    return m_out->write(bytes) == bytes.size() && m_out->write("\r\n", 2) == 2;
 }
 
 bool ExportRun::exportAccounts(OpenTables& t, QFile& rowIds)
@@ -452,7 +477,7 @@ bool ExportRun::exportAccounts(OpenTables& t, QFile& rowIds)
     while (q.next()) {
         if (!goOn(total, q.value(patient).toString()))
             return false;
-        line.clear();
+        line.resize(0); // keeps its buffer for the next record
         for (size_t i = 0; i < columns.size(); ++i) {
             const Column& c = columns[i];
             const QVariant& v = q.value(c.source);
@@ -478,7 +503,7 @@ bool ExportRun::exportAccounts(OpenTables& t, QFile& rowIds)
             }
             if (i > 0 && m_settings.type != ExportSettings::FixedFormat)
                 line += u',';
-            line += cell(text, c, false);
+            appendCell(line, text, c);
         }
         if (!writeLine(line) || !keepRowId(rowIds, q.value(rowId).toLongLong()))
             return false;
