@@ -10,6 +10,7 @@
 #include "core/storage/transaction.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -220,7 +221,8 @@ QString fixed(const QString& value, int width)
 }
 
 // Marks the written records as exported: in row order, so that neighbouring rows share
-// their pages, a few hundred per statement and some thousands per commit.
+// their pages, a few hundred per statement, committed every half second so that other
+// workstations wait no longer than that for the write lock.
 qint64 markExported(Table& table, QFile& rowIds)
 {
     std::vector<qint64> ids(size_t(rowIds.size()) / sizeof(qint64));
@@ -232,13 +234,19 @@ qint64 markExported(Table& table, QFile& rowIds)
     qint64 unmarked = 0;
     Transaction tx({&table});
     constexpr size_t kChunk = 500;
+    constexpr int kCommitMs = 500;
+    QElapsedTimer held;
+    held.start();
     for (size_t at = 0; at < ids.size(); at += kChunk) {
         const std::vector<qint64> chunk(ids.begin() + qptrdiff(at),
                                         ids.begin() + qptrdiff(std::min(ids.size(), at + kChunk)));
         if (table.setFieldForRows(u"EXPORTED", true, chunk) < 0)
             unmarked += qint64(chunk.size());
-        if ((at / kChunk) % 40 == 39 && !tx.commitAndContinue())
-            return unmarked + qint64(ids.size() - at - chunk.size());
+        if (held.elapsed() >= kCommitMs) {
+            if (!tx.commitAndContinue() || !tx.isActive())
+                return unmarked + qint64(ids.size() - at - chunk.size());
+            held.start();
+        }
     }
     if (tx.isActive() && !tx.commit())
         return qint64(ids.size());
