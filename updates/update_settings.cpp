@@ -1,0 +1,77 @@
+#include "updates/update_settings.h"
+
+#include "core/helpers/file_helpers.h"
+
+#include <QFileInfo>
+#include <QNetworkProxyFactory>
+#include <QNetworkProxyQuery>
+#include <QProcess>
+
+namespace qvr {
+
+bool ScheduledCheckDue(GlobalSettings& settings, const QString& userNo, const QDate& today)
+{
+    const bool active = settings.get(globalkey::ScheduleActive);
+    const int frequency = settings.get(globalkey::CheckFrequency);
+    QDate last = settings.get(globalkey::LastCheckDate);
+    if (!last.isValid()) {
+        settings.set(globalkey::LastCheckDate, today);
+        last = today;
+    }
+    if (!active || settings.excludeUser(userNo) || last.daysTo(today) < frequency)
+        return false;
+    settings.set(globalkey::LastCheckDate, today);
+    return true;
+}
+
+ProxySetting ParseProxyServer(const QString& value)
+{
+    QString rest = value;
+    QString server;
+    bool found = false;
+    while (rest.contains(u';')) {
+        const qsizetype semi = rest.indexOf(u';');
+        if (rest.toUpper().startsWith(QLatin1String("HTTP="))) {
+            server = rest.mid(5, semi - 5);
+            found = true;
+            break;
+        }
+        rest = rest.mid(semi + 1);
+    }
+    if (!found)
+        server = rest;
+    ProxySetting proxy;
+    const qsizetype colon = server.indexOf(u':');
+    proxy.host = (colon < 0 ? server : server.left(colon)).trimmed();
+    if (colon >= 0)
+        proxy.port = server.mid(colon + 1).trimmed().toInt();
+    return proxy;
+}
+
+ProxySetting ResolveProxy(const GlobalSettings& settings, const QUrl& target)
+{
+    if (settings.get(globalkey::ProxyActive))
+        return {settings.get(globalkey::ProxyAddress).trimmed(), settings.get(globalkey::ProxyPort).trimmed().toInt()};
+    for (const QNetworkProxy& proxy : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(target))) {
+        if (proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy)
+            return {proxy.hostName(), proxy.port()};
+        if (proxy.type() == QNetworkProxy::NoProxy)
+            break;
+    }
+    return {};
+}
+
+QString UpdaterProgramPath(const QString& programFolder)
+{
+    return withTrailingSlash(programFolder) + QStringLiteral("qvrupd");
+}
+
+bool StartUpdater(const QString& programFolder, const QString& userNo)
+{
+    const QString program = UpdaterProgramPath(programFolder);
+    if (!QFileInfo(program).isExecutable())
+        return false;
+    return QProcess::startDetached(program, {userNo}, withTrailingSlash(programFolder));
+}
+
+} // namespace qvr
