@@ -66,12 +66,15 @@ QString UpdaterProgramPath(const QString& programFolder)
     return withTrailingSlash(programFolder) + QStringLiteral("qvrupd");
 }
 
-bool StartUpdater(const QString& programFolder, const QString& userNo)
+bool StartUpdater(const QString& programFolder, const QString& userNo, const QString& dataFolder)
 {
     const QString program = UpdaterProgramPath(programFolder);
     if (!QFileInfo(program).isExecutable())
         return false;
-    return QProcess::startDetached(program, {userNo}, withTrailingSlash(programFolder));
+    QStringList arguments{userNo};
+    if (!dataFolder.isEmpty())
+        arguments << QStringLiteral("--data") << dataFolder;
+    return QProcess::startDetached(program, arguments, withTrailingSlash(programFolder));
 }
 
 } // namespace qvr

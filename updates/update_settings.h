@@ -45,8 +45,8 @@ ProxySetting ResolveProxy(const GlobalSettings& settings, const QUrl& target);
 
 // The updater's program file in a program folder.
 QString UpdaterProgramPath(const QString& programFolder);
-// Starts the updater for a user without waiting for it. A missing program file starts
-// nothing and says nothing (false).
-bool StartUpdater(const QString& programFolder, const QString& userNo);
+// Starts the updater for a user (and the data folder this qvr uses) without waiting for
+// it. A missing program file starts nothing and says nothing (false).
+bool StartUpdater(const QString& programFolder, const QString& userNo, const QString& dataFolder = {});
 
 } // namespace qvr
