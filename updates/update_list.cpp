@@ -98,8 +98,9 @@ UpdateList ParseUpdateList(const QString& text)
 QString UnlistedArchiveName(const UpdateList& list)
 {
     for (const UpdateArchive& a : list.archives) {
-        if (!AllowedArchiveNames().contains(a.name, Qt::CaseInsensitive))
-            return a.name.isEmpty() ? QStringLiteral("(no name)") : a.name;
+        // A category without a name has nothing to fetch.
+        if (!a.name.isEmpty() && !AllowedArchiveNames().contains(a.name, Qt::CaseInsensitive))
+            return a.name;
     }
     return {};
 }

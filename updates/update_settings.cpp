@@ -38,8 +38,9 @@ ProxySetting ParseProxyServer(const QString& value)
         }
         rest = rest.mid(semi + 1);
     }
+    // The last entry is taken whole, but an "http=" in front of it is no part of the host.
     if (!found)
-        server = rest;
+        server = rest.toUpper().startsWith(QLatin1String("HTTP=")) ? rest.mid(5) : rest;
     ProxySetting proxy;
     const qsizetype colon = server.indexOf(u':');
     proxy.host = (colon < 0 ? server : server.left(colon)).trimmed();

@@ -35,8 +35,8 @@ struct ProxySetting {
     friend bool operator==(const ProxySetting&, const ProxySetting&) = default;
 };
 
-// A proxy list "http=host:port;ftp=other:21": the http entry, else the last entry whole;
-// the server text splits at ":" into host and port.
+// A proxy list "http=host:port;ftp=other:21": the http entry, else the last entry whole
+// (less an "http=" in front); the server text splits at ":" into host and port.
 ProxySetting ParseProxyServer(const QString& value);
 
 // The proxy for a request to `target`: the settings' own when ProxyActive, otherwise the

@@ -64,7 +64,7 @@ UpdaterSession::UpdaterSession(const QString& programFolder, const QString& user
         return;
     Table users(&m_connection);
     users.setIndexName(QStringLiteral("EMPMSNUM"));
-    if (!OpenTableFile(users, QStringLiteral("users"), QStringLiteral("users"), QStringLiteral("adt, adi")) ||
+    if (!OpenUsers(users) ||
         !users.findKey({m_userNo}))
         return;
     m_ok = true;
