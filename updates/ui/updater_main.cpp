@@ -270,7 +270,13 @@ void TFrmUpdaterMain::boldStep(int step)
     }
 }
 
-void TFrmUpdaterMain::pause(int ms) { Delay(m_quick ? 0 : ms); }
+void TFrmUpdaterMain::pause(int ms)
+{
+    if (m_quick)
+        QCoreApplication::processEvents();
+    else
+        Delay(ms);
+}
 
 void TFrmUpdaterMain::fail()
 {
