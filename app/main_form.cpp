@@ -326,7 +326,7 @@ bool TMainFormQVR::runCreationSteps(const StartOptions& options)
 
 void TMainFormQVR::createActions()
 {
-    const auto later = false;
+    [[maybe_unused]] const auto later = false; // for commands whose windows are still to come
     // File
     // Commands that have a Click function make their access check there, so that every way
     // to them checks: the menu, the toolbar, the tree popup, Open Account Group's New and
