@@ -43,12 +43,13 @@ bool LocalQvrRunning(const QString& name) { return sendLine(name, {}); }
 
 bool AskLocalQvrToClose(const QString& name) { return sendLine(name, "close"); }
 
-bool StartQvr(const QString& programFolder)
+bool StartQvr(const QString& programFolder, const QString& dataFolder)
 {
     const QString program = withTrailingSlash(programFolder) + QStringLiteral("qvr");
     if (!QFileInfo(program).isExecutable())
         return false;
-    return QProcess::startDetached(program, {}, withTrailingSlash(programFolder));
+    // The data folder is named, as qvr may have run on another than its settings' own.
+    return QProcess::startDetached(program, {QStringLiteral("--data"), dataFolder}, withTrailingSlash(programFolder));
 }
 
 } // namespace qvr

@@ -13,7 +13,7 @@ QString LocalQvrSocketName();
 bool LocalQvrRunning(const QString& name = LocalQvrSocketName());
 // Asks it to close; false when none answers.
 bool AskLocalQvrToClose(const QString& name = LocalQvrSocketName());
-// Starts qvr of the program folder without arguments; false when it is missing.
-bool StartQvr(const QString& programFolder);
+// Starts qvr of the program folder on the data folder; false when it is missing.
+bool StartQvr(const QString& programFolder, const QString& dataFolder);
 
 } // namespace qvr

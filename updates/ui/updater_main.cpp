@@ -127,6 +127,14 @@ TFrmUpdaterMain::TFrmUpdaterMain(UpdaterSession& session, const SecretCodec& cod
     LblStep1 = new QLabel(QStringLiteral("1. Check for updates"), this);
     LblStep2 = new QLabel(QStringLiteral("2. Download updates"), this);
     LblStep3 = new QLabel(QStringLiteral("3. Install updates"), this);
+    // As wide as the widest step in bold, so that the pages keep their place as the bold moves.
+    QFont boldFont = LblStep1->font();
+    boldFont.setBold(true);
+    int stepWidth = 0;
+    for (QLabel* step : {LblStep1, LblStep2, LblStep3})
+        stepWidth = qMax(stepWidth, QFontMetrics(boldFont).horizontalAdvance(step->text()) + 4);
+    for (QLabel* step : {LblStep1, LblStep2, LblStep3})
+        step->setMinimumWidth(stepWidth);
     steps->addWidget(LblStep1);
     steps->addWidget(LblStep2);
     steps->addWidget(LblStep3);
@@ -459,7 +467,7 @@ void TFrmUpdaterMain::runInstall()
     if (m_installed && m_qvrWasRunning) {
         inform(QStringLiteral("The downloaded updates have been installed.  Quorvane will now be restarted to complete "
                               "the update process."));
-        StartQvr(m_session.programFolder());
+        StartQvr(m_session.programFolder(), m_session.dataFolder());
         close();
     }
 }

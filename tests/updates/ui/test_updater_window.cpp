@@ -108,7 +108,7 @@ TEST(UpdaterWindow, ChecksDownloadsWaitsForUsersInstallsAndRestartsQvr)
     Fixture f;
     // The new program is a script that leaves a mark when started: it shows that the
     // restart starts the new file and that its exec bit came through.
-    const QByteArray script = "#!/bin/sh\ntouch \"$(dirname \"$0\")/restarted\"\n";
+    const QByteArray script = "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/restarted\"\n";
     f.server.serveList(QStringLiteral("[FILE LIST]CRLF;VERSION=7.60CRLF;File_EXE=EXE.ZIPCRLF;File_EXES=2CRLF;"
                                       "File_DATA=CRLF;File_STARTFILES=CRLF;"));
     f.server.serveArchive(QStringLiteral("EXE.ZIP"), makeZip({{QStringLiteral("qvr"), script, 0755}}));
@@ -171,7 +171,8 @@ TEST(UpdaterWindow, ChecksDownloadsWaitsForUsersInstallsAndRestartsQvr)
     EXPECT_EQ(window.LblInstallText->text(), QStringLiteral("The downloaded updates have been installed."));
     EXPECT_EQ(window.BtnCancel->text(), QStringLiteral("Close"));
     EXPECT_EQ(readFile(f.programPath() + QStringLiteral("qvr")), script);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.programPath() + QStringLiteral("restarted")), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(f.programPath() + QStringLiteral("restarted")),
+                              "--data " + QFile::encodeName(f.data.path()) + '\n', 10000);
     EXPECT_FALSE(QFileInfo::exists(session.downloadFolder()));
     EXPECT_FALSE(window.isVisible());
     messages.verify();
