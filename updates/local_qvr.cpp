@@ -39,9 +39,15 @@ QString LocalQvrSocketName()
     return QStringLiteral("Quorvane-%1-%2").arg(getuid()).arg(display);
 }
 
-bool LocalQvrRunning(const QString& name) { return sendLine(name, {}); }
+bool LocalQvrRunning(const QString& name)
+{
+    return sendLine(name, {});
+}
 
-bool AskLocalQvrToClose(const QString& name) { return sendLine(name, "close"); }
+bool AskLocalQvrToClose(const QString& name)
+{
+    return sendLine(name, "close");
+}
 
 bool StartQvr(const QString& programFolder, const QString& dataFolder)
 {

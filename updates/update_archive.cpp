@@ -61,7 +61,10 @@ bool renameFile(const QString& from, const QString& to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-bool writable(const QString& folder) { return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0; }
+bool writable(const QString& folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
 
 // One file put in place: where it went, and where the file it replaced was kept.
 struct Swap {
@@ -76,7 +79,10 @@ struct Prepared {
     QString keep;    // the replaced files, inside the target folder
 };
 
-QString pidSuffix() { return QString::number(QCoreApplication::applicationPid()); }
+QString pidSuffix()
+{
+    return QString::number(QCoreApplication::applicationPid());
+}
 
 bool extractEntry(zip_t* za, const ArchiveEntry& entry, const QString& path, QString* why)
 {

@@ -23,9 +23,9 @@ QString VerifyArchiveSignature(const QString& archiveFile, const QString& signat
                                const QByteArray& publicKey = UpdatePublicKey());
 
 struct ArchiveEntry {
-    QString path;     // relative, with "/" separators
+    QString path; // relative, with "/" separators
     bool isFolder = false;
-    int mode = -1;    // permission bits stored in the archive, -1 when none
+    int mode = -1; // permission bits stored in the archive, -1 when none
     quint64 index = 0;
 };
 
@@ -34,15 +34,15 @@ struct ArchiveEntry {
 bool ReadArchiveEntries(const QString& archiveFile, QList<ArchiveEntry>* entries, QString* errorText);
 
 struct InstallItem {
-    QString archiveFile;   // the downloaded archive; its signature is archiveFile + ".sig"
-    QString targetFolder;  // where its entries go
+    QString archiveFile;  // the downloaded archive; its signature is archiveFile + ".sig"
+    QString targetFolder; // where its entries go
 };
 
 struct InstallResult {
     bool ok = false;
-    bool changed = false;  // false: every target is as it was before
-    QString message;       // why it failed, fit to show
-    QStringList errors;    // "Skipped <entry> (reason: <why>)"
+    bool changed = false; // false: every target is as it was before
+    QString message;      // why it failed, fit to show
+    QStringList errors;   // "Skipped <entry> (reason: <why>)"
 };
 
 // Installs the archives in order as one step: all are checked (signatures, entries, that

@@ -32,8 +32,9 @@ bool UpdateClient::setExtraCaFile(const QString& pemFile, QString* errorText)
     m_extraCa = QSslCertificate::fromPath(pemFile, QSsl::Pem);
     if (m_extraCa.isEmpty()) {
         if (errorText)
-            *errorText = QStringLiteral("The certificate file \"%1\" named in the update settings holds no certificate.")
-                             .arg(pemFile);
+            *errorText =
+                QStringLiteral("The certificate file \"%1\" named in the update settings holds no certificate.")
+                    .arg(pemFile);
         return false;
     }
     return true;
@@ -141,7 +142,8 @@ bool UpdateClient::postForm(const QUrl& page, const QUrl& address, const QByteAr
     post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     QByteArray body;
     QNetworkReply* r = m_manager.post(post, formBody);
-    if (!run(r, [&body](QNetworkReply* rr) { body += rr->readAll(); }, errorText))
+    if (!run(
+            r, [&body](QNetworkReply* rr) { body += rr->readAll(); }, errorText))
         return false;
     if (reply)
         *reply = QString::fromUtf8(body);

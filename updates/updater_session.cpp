@@ -39,7 +39,10 @@ QString hostTag()
     return host.isEmpty() ? QStringLiteral("host") : host;
 }
 
-bool processAlive(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
 
 QUrl siteUrl(const GlobalSettings& settings, const QString& relative)
 {
@@ -54,7 +57,8 @@ QUrl siteUrl(const GlobalSettings& settings, const QString& relative)
 UpdaterSession::UpdaterSession(const QString& programFolder, const QString& userArgument, const QString& dataFolder)
     : m_programFolder(withTrailingSlash(programFolder)), m_userNo(userArgument.left(3))
 {
-    const QString data = dataFolder.isEmpty() ? ProgramSettings(m_programFolder).dataPath() : withTrailingSlash(dataFolder);
+    const QString data =
+        dataFolder.isEmpty() ? ProgramSettings(m_programFolder).dataPath() : withTrailingSlash(dataFolder);
     if (!QFileInfo(data).isDir()) {
         m_startFailure = QStringLiteral("Unable to Initialize the Quorvane database.");
         return;
@@ -64,15 +68,17 @@ UpdaterSession::UpdaterSession(const QString& programFolder, const QString& user
         return;
     Table users(&m_connection);
     users.setIndexName(QStringLiteral("EMPMSNUM"));
-    if (!OpenUsers(users) ||
-        !users.findKey({m_userNo}))
+    if (!OpenUsers(users) || !users.findKey({m_userNo}))
         return;
     m_ok = true;
 }
 
 UpdaterSession::~UpdaterSession() = default;
 
-QString UpdaterSession::installedVersion() const { return GlobalSettings(dataFolder()).installedVersion(); }
+QString UpdaterSession::installedVersion() const
+{
+    return GlobalSettings(dataFolder()).installedVersion();
+}
 
 QString UpdaterSession::downloadFolder() const
 {
@@ -97,7 +103,10 @@ void UpdaterSession::removeLeftovers() const
     }
 }
 
-void UpdaterSession::removeDownloads() const { QDir(downloadFolder()).removeRecursively(); }
+void UpdaterSession::removeDownloads() const
+{
+    QDir(downloadFolder()).removeRecursively();
+}
 
 bool UpdaterSession::configureClient(QString* message)
 {
@@ -246,10 +255,18 @@ QList<InstallItem> UpdaterSession::installItems() const
             continue;
         QString target;
         switch (archive.target) {
-        case UpdateTarget::ProgramFolder: target = m_programFolder; break;
-        case UpdateTarget::DataFolder: target = dataFolder(); break;
-        case UpdateTarget::StartFiles: target = m_programFolder + QStringLiteral("StartFiles/"); break;
-        case UpdateTarget::ImportExport: target = dataFolder() + QStringLiteral("ImportExport/"); break;
+        case UpdateTarget::ProgramFolder:
+            target = m_programFolder;
+            break;
+        case UpdateTarget::DataFolder:
+            target = dataFolder();
+            break;
+        case UpdateTarget::StartFiles:
+            target = m_programFolder + QStringLiteral("StartFiles/");
+            break;
+        case UpdateTarget::ImportExport:
+            target = dataFolder() + QStringLiteral("ImportExport/");
+            break;
         }
         items.append({downloadFolder() + AllowedArchiveNames().at(fixed), target});
     }

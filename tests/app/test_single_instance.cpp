@@ -1,6 +1,6 @@
 #include "app/single_instance.h"
-#include "updates/local_qvr.h"
 #include "support/child_process.h"
+#include "updates/local_qvr.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -38,7 +38,8 @@ TEST(UpdateCommands, TheDueCheckAndTheHelpCommandStartTheUpdaterMissingItSaysNot
 {
     ProgramFolder program;
     // An updater that notes how it was started.
-    writeProgram(program.path() + QStringLiteral("qvrupd"), "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/started\"\n");
+    writeProgram(program.path() + QStringLiteral("qvrupd"),
+                 "#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/started\"\n");
     TestDataFolder data;
     GlobalSettings(data.path()).set(globalkey::LastCheckDate, QDate::currentDate().addDays(-30));
     ScriptedMessages messages; // any message would fail here

@@ -111,9 +111,9 @@ TEST(UpdateVersions, ComparedAsDecimalNumbersOfTheirDigitsAndPoints)
         const char* server;
         bool newer;
     } cases[] = {
-        {"7.50", "7.5", false},   {"7.50", "7.60", true},   {"7.50", "7.500", false}, {"7.000", "7.000", false},
-        {"7.0", "7.000", false},  {"7.50", "v7.51b", true}, {"7.9", "7.10", false},   {"7.50", "8", true},
-        {"7.50", "7.49", false},
+        {"7.50", "7.5", false},    {"7.50", "7.60", true},  {"7.50", "7.500", false},
+        {"7.000", "7.000", false}, {"7.0", "7.000", false}, {"7.50", "v7.51b", true},
+        {"7.9", "7.10", false},    {"7.50", "8", true},     {"7.50", "7.49", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsNewerVersion(QString::fromLatin1(c.installed), QString::fromLatin1(c.server)), c.newer)
@@ -158,8 +158,8 @@ TEST(UpdateList, TotalsShowInKilobytesUpTo10000ThenInMegabytes)
     const struct {
         qint64 kb;
         const char* text;
-    } cases[] = {{12000, "11.72 MB"}, {9500, "9,500 KB"}, {10000, "10,000 KB"}, {10240 * 2, "20 MB"},
-                 {10752, "10.5 MB"}, {0, "0 KB"}};
+    } cases[] = {{12000, "11.72 MB"},  {9500, "9,500 KB"}, {10000, "10,000 KB"},
+                 {10240 * 2, "20 MB"}, {10752, "10.5 MB"}, {0, "0 KB"}};
     for (const auto& c : cases)
         EXPECT_EQ(TotalSizeText(c.kb), QString::fromLatin1(c.text)) << c.kb;
 }

@@ -38,7 +38,8 @@ QMap<QString, QPair<QByteArray, int>> snapshot(const QString& folder)
         struct stat st {};
         ::lstat(QFile::encodeName(path).constData(), &st);
         QFile f(path);
-        const QByteArray bytes = it.fileInfo().isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<dir>");
+        const QByteArray bytes =
+            it.fileInfo().isFile() && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<dir>");
         files.insert(QDir(folder).relativeFilePath(path), {bytes, int(st.st_mode & 07777)});
     }
     return files;
@@ -93,8 +94,7 @@ struct Site {
     }
 };
 
-const QString kExeList =
-    QStringLiteral("[FILE LIST]CRLF;VERSION=7.60CRLF;File_EXE=EXE.ZIPCRLF;File_EXES=1CRLF;");
+const QString kExeList = QStringLiteral("[FILE LIST]CRLF;VERSION=7.60CRLF;File_EXE=EXE.ZIPCRLF;File_EXES=1CRLF;");
 
 } // namespace
 
@@ -103,10 +103,9 @@ TEST(UpdateSite, GoodReleaseIsFetchedCheckedAndPutInPlaceByRenames)
     Site site;
     ASSERT_TRUE(site.server.isListening());
     site.server.serveList(kExeList + QStringLiteral("File_IMPORT=import.zipCRLF;File_IMPORTS=1CRLF;"));
-    site.server.serveArchive(QStringLiteral("EXE.ZIP"),
-                             makeZip({{QStringLiteral("qvr"), "new program", 0755},
-                                      {QStringLiteral("Manual/index.html"), "manual", 0644},
-                                      {QStringLiteral("qvrupd.upd"), "new updater", 0750}}));
+    site.server.serveArchive(QStringLiteral("EXE.ZIP"), makeZip({{QStringLiteral("qvr"), "new program", 0755},
+                                                                 {QStringLiteral("Manual/index.html"), "manual", 0644},
+                                                                 {QStringLiteral("qvrupd.upd"), "new updater", 0750}}));
     site.server.serveArchive(QStringLiteral("import.zip"), makeZip({{QStringLiteral("set.cfg"), "new set", 0600}}));
 
     // The running program stays readable through its open handle: it is replaced, not
@@ -195,7 +194,7 @@ TEST(UpdateSite, EveryBadAnswerLeavesTheFoldersAsTheyWere)
          [&](Site& s) {
              s.server.serveList(kExeList);
              s.server.serveArchive(QStringLiteral("EXE.ZIP"), makeZip({{QStringLiteral("qvr"), "new", 0755},
-                                                                      {QStringLiteral("../escaped.txt"), "x"}}));
+                                                                       {QStringLiteral("../escaped.txt"), "x"}}));
          },
          "leads out of its folder"},
         {"an absolute entry",
@@ -230,8 +229,8 @@ TEST(UpdateSite, EveryBadAnswerLeavesTheFoldersAsTheyWere)
          [&](Site& s) {
              s.server.serveList(kExeList);
              s.server.serveArchive(QStringLiteral("EXE.ZIP"), makeZip({{QStringLiteral("qvr"), "new", 0755},
-                                                                      {QStringLiteral("notes.txt"), "new notes"},
-                                                                      {QStringLiteral("Blocked"), "a file"}}));
+                                                                       {QStringLiteral("notes.txt"), "new notes"},
+                                                                       {QStringLiteral("Blocked"), "a file"}}));
              QDir().mkpath(s.program + QStringLiteral("Blocked/inside"));
          },
          "Skipped Blocked"},
@@ -280,7 +279,8 @@ TEST(UpdateSite, AFolderTheUserCannotWriteIsReportedBeforeAnythingChanges)
     writeFile(target + QStringLiteral("qvr"), "installed by the package", 0755);
     writeFile(target + QStringLiteral("StartFiles/Users.adt"), "template");
     const QString archive = dir.path() + QStringLiteral("/EXE.ZIP");
-    const QByteArray zip = makeZip({{QStringLiteral("qvr"), "new", 0755}, {QStringLiteral("StartFiles/Users.adt"), "t2"}});
+    const QByteArray zip =
+        makeZip({{QStringLiteral("qvr"), "new", 0755}, {QStringLiteral("StartFiles/Users.adt"), "t2"}});
     writeFile(archive, zip);
     writeFile(archive + QStringLiteral(".sig"), signUpdate(zip));
     // As a program folder of a system package: not the user's to change.

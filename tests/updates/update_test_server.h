@@ -39,7 +39,7 @@ inline QByteArray signUpdate(const QByteArray& data)
 struct ZipEntry {
     QString name;
     QByteArray data;
-    int mode = 0644;  // permission bits stored with the entry
+    int mode = 0644;   // permission bits stored with the entry
     bool link = false; // a symbolic link whose target is `data`
 };
 

@@ -52,8 +52,8 @@ TFrmUpdaterMessage::TFrmUpdaterMessage(QWidget* parent) : TQVRDialog(parent)
     layout->addWidget(LblStatus);
     layout->addWidget(LblDetail);
     layout->addSpacing(8);
-    layout->addWidget(
-        wrapped(QStringLiteral("Please check the following reasons that may be preventing access to the server:"), this));
+    layout->addWidget(wrapped(
+        QStringLiteral("Please check the following reasons that may be preventing access to the server:"), this));
     const char* reasons[] = {
         "An Internet connection is not available for this computer or has not been established.  Verify that a "
         "connection has been established and retry.",

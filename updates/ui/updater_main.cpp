@@ -35,7 +35,10 @@ QLabel* wrapped(const QString& text, QWidget* parent)
     return label;
 }
 
-QString percent(int value) { return QStringLiteral("%1% Complete").arg(value); }
+QString percent(int value)
+{
+    return QStringLiteral("%1% Complete").arg(value);
+}
 
 } // namespace
 
@@ -58,11 +61,12 @@ TFrmInstallUpdates::TFrmInstallUpdates(QList<InstallItem> items, QWidget* parent
     Bar->setMaximum(qMax(1, int(m_items.size())));
     Bar->setValue(0);
     layout->addWidget(Bar);
-    LblFailed = wrapped(
-        QStringLiteral("The following files were unable to be installed.  Make sure that these files are not in use and "
-                       "that you have sufficient rights to create files in your Quorvane folders.  Please fix these "
-                       "errors and install the downloaded updates again."),
-        this);
+    LblFailed =
+        wrapped(QStringLiteral(
+                    "The following files were unable to be installed.  Make sure that these files are not in use and "
+                    "that you have sufficient rights to create files in your Quorvane folders.  Please fix these "
+                    "errors and install the downloaded updates again."),
+                this);
     LblFailed->hide();
     layout->addWidget(LblFailed);
     LstErrors = new QListWidget(this);
@@ -147,22 +151,25 @@ TFrmUpdaterMain::TFrmUpdaterMain(UpdaterSession& session, const SecretCodec& cod
     // Page 1: check.
     auto* page1 = new QWidget(Pages);
     auto* p1 = new QGridLayout(page1);
-    p1->addWidget(wrapped(QStringLiteral("This option will connect to the Quorvane update server and check for software "
-                                         "updates.  If you are not connected to the Internet, establish a connection "
-                                         "before proceeding."),
-                          page1),
-                  0, 0, 1, 2);
-    p1->addWidget(wrapped(QStringLiteral("Click Cancel to exit without checking for updates.  Click Check for Updates to "
-                                         "begin."),
-                          page1),
-                  1, 0, 1, 2);
+    p1->addWidget(
+        wrapped(QStringLiteral("This option will connect to the Quorvane update server and check for software "
+                               "updates.  If you are not connected to the Internet, establish a connection "
+                               "before proceeding."),
+                page1),
+        0, 0, 1, 2);
+    p1->addWidget(
+        wrapped(QStringLiteral("Click Cancel to exit without checking for updates.  Click Check for Updates to "
+                               "begin."),
+                page1),
+        1, 0, 1, 2);
     p1->addWidget(new QLabel(QStringLiteral("Connecting to Update Server:"), page1), 2, 0);
     LblConnecting = new QLabel(percent(0), page1);
     p1->addWidget(LblConnecting, 2, 1);
     p1->addWidget(new QLabel(QStringLiteral("Analyzing current file versions:"), page1), 3, 0);
     LblAnalyzing = new QLabel(percent(0), page1);
     p1->addWidget(LblAnalyzing, 3, 1);
-    ChkTurnOff = new QCheckBox(QStringLiteral("Turn off automatic update checking for user ") + m_session.userNo(), page1);
+    ChkTurnOff =
+        new QCheckBox(QStringLiteral("Turn off automatic update checking for user ") + m_session.userNo(), page1);
     p1->addWidget(ChkTurnOff, 5, 0, 1, 2);
     p1->setRowStretch(4, 1);
     p1->setColumnStretch(1, 1);
@@ -195,11 +202,12 @@ TFrmUpdaterMain::TFrmUpdaterMain(UpdaterSession& session, const SecretCodec& cod
     // Page 3: downloading.
     auto* page3 = new QWidget(Pages);
     auto* p3 = new QGridLayout(page3);
-    p3->addWidget(wrapped(QStringLiteral("The selected updates are being downloaded.  This screen can be minimized, but "
-                                         "should remain running until the downloading is complete.  Click Cancel to "
-                                         "abort the downloading process."),
-                          page3),
-                  0, 0, 1, 2);
+    p3->addWidget(
+        wrapped(QStringLiteral("The selected updates are being downloaded.  This screen can be minimized, but "
+                               "should remain running until the downloading is complete.  Click Cancel to "
+                               "abort the downloading process."),
+                page3),
+        0, 0, 1, 2);
     p3->addWidget(new QLabel(QStringLiteral("Download Status:"), page3), 1, 0);
     LblDownloadStatus = new QLabel(page3);
     p3->addWidget(LblDownloadStatus, 1, 1);
