@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -265,4 +267,38 @@ TEST(UpdaterSettingsDialog, ShowsEditsAndSavesEveryKeyWithTheEnablingRules)
     again.CbFrequency->setCurrentIndex(0);
     again.findChild<QPushButton*>(QStringLiteral("BtnCancel"))->click();
     EXPECT_EQ(GlobalSettings(f.data.path()).get(globalkey::CheckFrequency), 90);
+}
+
+TEST(UpdaterWindow, ClosingDuringADownloadAsksFirstAndOnlyYesEndsIt)
+{
+    Fixture f;
+    GlobalSettings(f.data.path()).set(globalkey::ServerTimeout, 20);
+    f.server.serveList(QStringLiteral("[FILE LIST]CRLF;VERSION=7.60CRLF;File_EXE=EXE.ZIPCRLF;File_EXES=2CRLF;"));
+    f.server.answer(QStringLiteral("/EXE.ZIP"), {200, "", true, false}); // never answers
+    UpdaterSession session(f.programPath(), QStringLiteral("000"), f.data.path());
+    ASSERT_TRUE(session.ok());
+    TFrmUpdaterMain window(session, f.codec);
+    window.setQuick(true);
+    window.show();
+    window.BtnNext->click();
+    ASSERT_EQ(window.BtnNext->text(), QStringLiteral("&Download Updates"));
+
+    const QString question =
+        QStringLiteral("File downloads are in progress.  Are you sure you want to abort this process?");
+    ScriptedMessages messages;
+    messages.expect(MsgKind::Confirmation, question, MsgAnswer::No);
+    messages.expect(MsgKind::Confirmation, question, MsgAnswer::Yes);
+    bool stillOpenAfterNo = false;
+    QTimer::singleShot(300, &window, [&window] { window.close(); });
+    QTimer::singleShot(600, &window, [&window, &stillOpenAfterNo] {
+        stillOpenAfterNo = window.isVisible();
+        window.close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    window.BtnNext->click(); // returns once the transfer is given up
+    EXPECT_LT(clock.elapsed(), 10000) << "Yes stops the transfer rather than waiting for the timeout";
+    EXPECT_TRUE(stillOpenAfterNo);
+    EXPECT_FALSE(window.isVisible());
+    messages.verify(); // and no transmission error was shown for the cancelled transfer
 }
