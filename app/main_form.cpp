@@ -56,6 +56,7 @@
 #include "ui/qvr_place.h"
 #include "ui/status_window.h"
 #include "ui/wait_cursor.h"
+#include "updates/update_settings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -325,7 +326,7 @@ bool TMainFormQVR::runCreationSteps(const StartOptions& options)
 
 void TMainFormQVR::createActions()
 {
-    const auto later = false;
+    [[maybe_unused]] const auto later = false; // for commands whose windows are still to come
     // File
     // Commands that have a Click function make their access check there, so that every way
     // to them checks: the menu, the toolbar, the tree popup, Open Account Group's New and
@@ -414,7 +415,7 @@ void TMainFormQVR::createActions()
     command("MnuNotices", QStringLiteral("Show Important Notices..."), QString(),
             [this] { ShowResourcePage(QStringLiteral("Notices")); });
     command("MnuWebSites", QStringLiteral("Corvenna Web Sites..."), QString(), [this] { ResourceCenterClick(); });
-    command("MnuCheckUpdates", QStringLiteral("Check For Updates..."), QString(), [] {}, later);
+    command("MnuCheckUpdates", QStringLiteral("Check For Updates..."), QString(), [this] { CheckForUpdates(); });
     command("MnuAbout", QStringLiteral("&About..."), QString(), [this] { AboutClick(); });
     QAction* letterFile = command("KeyCreateLetterFile", QStringLiteral("Create Letter File"), QString(), [this] {
         TFrmCreateLetterFile dialog(DM1()->AdsConnection1, this);
@@ -627,6 +628,14 @@ void TMainFormQVR::FormShow()
     global.setProgramVersion(QString::fromLatin1(kProgramVersion));
     if (global.get(globalkey::AutoTerminate))
         Timer1->start();
+    if (ScheduledCheckDue(global, SessionUser.UserNo, QDate::currentDate()))
+        CheckForUpdates();
+}
+
+void TMainFormQVR::CheckForUpdates()
+{
+    // Nothing to say when the updater is missing: the command simply does nothing.
+    StartUpdater(m_programFolder, SessionUser.UserNo, DM1()->AdsConnection1.dataFolder());
 }
 
 bool TMainFormQVR::StartUpSignIn()

@@ -51,6 +51,8 @@ public:
     void OpenAccountCenter(const QString& groupName);
     void FillGroupTree();
     void ShowResourcePage(const QString& page);
+    // Starts the updater for the signed-in user, without waiting for it.
+    void CheckForUpdates();
     void ReopenScreens();
     void setUserPanel();
     void setGroupPanel();

@@ -1,5 +1,7 @@
 #include "app/single_instance.h"
 
+#include "updates/local_qvr.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -44,14 +46,8 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultName()
 {
-    QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
-    if (display.isEmpty())
-        display = qEnvironmentVariable("DISPLAY");
-    for (QChar& c : display) {
-        if (!c.isLetterOrNumber())
-            c = u'_';
-    }
-    return QStringLiteral("Quorvane-%1-%2").arg(getuid()).arg(display);
+    // The updater finds this copy by the same name.
+    return qvr::LocalQvrSocketName();
 }
 
 QString SingleInstance::lockFilePath(const QString& name)

@@ -65,9 +65,9 @@ bool ReplaceUpdater(const QString& programFolder, int waitMs)
     if (!QFileInfo::exists(waiting))
         return false;
     Delay(waitMs);
-    const QString current = Connection::resolveCaseless(folder, QStringLiteral("qvrupd.exe"));
+    const QString current = Connection::resolveCaseless(folder, QStringLiteral("qvrupd"));
     QFile::remove(current);
-    return QFile::rename(waiting, folder + QStringLiteral("qvrupd.exe"));
+    return QFile::rename(waiting, folder + QStringLiteral("qvrupd"));
 }
 
 const std::array<ReopenEntry, 14>& ReopenTable()

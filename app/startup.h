@@ -36,7 +36,7 @@ GlobalStartState ReadGlobalStart(const QString& dataFolder, const QDateTime& now
 // Versions compare as numbers ("7.5" equals "7.50"); text that is not a number is 0.
 bool IsVersionLower(const QString& stored, const QString& program);
 
-// Step 7: a waiting "qvrupd.upd" replaces "qvrupd.exe" (the updater is not running now).
+// Step 7: a waiting "qvrupd.upd" replaces the updater "qvrupd" (which is not running now).
 // Failures are ignored; true when the new updater is in place.
 bool ReplaceUpdater(const QString& programFolder, int waitMs = 2000);
 

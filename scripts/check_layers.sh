@@ -10,7 +10,7 @@
 set -uo pipefail
 root=${1:?source root}
 libdir=${2:-}
-SUBSYSTEMS=(admin accounts letters imports reports updater resources)
+SUBSYSTEMS=(admin accounts letters imports reports updates resources)
 ENGINE_LIBS=(qvr_core qvr_richtext)
 for s in "${SUBSYSTEMS[@]}"; do ENGINE_LIBS+=("qvr_$s"); done
 

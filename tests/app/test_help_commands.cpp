@@ -56,11 +56,11 @@ TEST(HelpCommands, HelpMenuLeadsToTheResourceCenterAndTheManual)
     ProgramRun run(program.path(), data.path());
     ASSERT_FALSE(OpenFailed);
 
-    // Nothing in the Help menu is left disabled but the update check, which is not ours.
+    // Nothing in the Help menu is left disabled.
     QMenu* help = run.form->menuBar()->findChild<QMenu*>(QStringLiteral("MnuHelpMenu"));
     ASSERT_NE(help, nullptr);
     for (QAction* action : help->actions()) {
-        if (!action->isSeparator() && action->objectName() != u"MnuCheckUpdates") {
+        if (!action->isSeparator()) {
             EXPECT_TRUE(action->isEnabled()) << qPrintable(action->text());
         }
     }

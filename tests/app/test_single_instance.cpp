@@ -1,5 +1,6 @@
 #include "app/single_instance.h"
 #include "support/child_process.h"
+#include "updates/local_qvr.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -81,6 +82,20 @@ TEST(SingleInstance, SecondCopyRaisesTheFirst)
     SingleInstance second(name);
     EXPECT_FALSE(second.claim());
     EXPECT_TRUE(raised.wait(5000));
+}
+
+TEST(SingleInstance, TheUpdaterFindsTheRunningCopyAndAsksItToClose)
+{
+    // qvr listens under the name the updater looks for.
+    EXPECT_EQ(SingleInstance::defaultName(), qvr::LocalQvrSocketName());
+    const QString name = uniqueName();
+    EXPECT_FALSE(qvr::LocalQvrRunning(name));
+    SingleInstance running(name);
+    ASSERT_TRUE(running.claim());
+    QSignalSpy closing(&running, &SingleInstance::closeRequested);
+    EXPECT_TRUE(qvr::LocalQvrRunning(name));
+    EXPECT_TRUE(qvr::AskLocalQvrToClose(name));
+    EXPECT_TRUE(closing.wait(5000));
 }
 
 TEST(SingleInstance, OfCopiesStartedTogetherExactlyOneRuns)
