@@ -133,11 +133,30 @@ void undo(const QList<Swap>& swaps, const QStringList& madeFolders)
 
 } // namespace
 
+const QByteArray& ReleaseUpdateKey()
+{
+    // Its secret half is kept by whoever signs the releases, never in this repository.
+    static const QByteArray key =
+        QByteArray::fromHex("b24aa31c8d53e1e75466b0d6f9310daadf29f8b0b252a836051573031f59b91e");
+    return key;
+}
+
+namespace {
+QByteArray& trustedKey()
+{
+    static QByteArray key = ReleaseUpdateKey();
+    return key;
+}
+} // namespace
+
 const QByteArray& UpdatePublicKey()
 {
-    static const QByteArray key =
-        QByteArray::fromHex("a8e0ec47db9b241aa7c529139e99bd31f5a952fe6e536f3f5119caa28811972a");
-    return key;
+    return trustedKey();
+}
+
+void TrustUpdateKeyForTests(const QByteArray& publicKey)
+{
+    trustedKey() = publicKey;
 }
 
 QString VerifyArchiveSignature(const QString& archiveFile, const QString& signatureFile, const QByteArray& publicKey)

@@ -14,8 +14,13 @@
 
 namespace qvr {
 
-// The update site's signing key (the Ed25519 public key, 32 bytes).
+// The releases' signing key (the Ed25519 public key, 32 bytes).
+const QByteArray& ReleaseUpdateKey();
+// The key downloads are checked against: the release key, unless a test trusts its own.
 const QByteArray& UpdatePublicKey();
+// Tests sign their archives with a key of their own and trust it with this, in their own
+// process only: nothing read from a file or the network can change the key.
+void TrustUpdateKeyForTests(const QByteArray& publicKey);
 
 // Empty when `signatureFile` is a valid signature of `archiveFile` by `publicKey`;
 // otherwise why not, fit to show.

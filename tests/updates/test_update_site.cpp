@@ -133,6 +133,13 @@ TEST(UpdateSite, GoodReleaseIsFetchedCheckedAndPutInPlaceByRenames)
     EXPECT_TRUE(QFile::exists(session->downloadFolder() + QStringLiteral("updates.ctl")));
     EXPECT_TRUE(QFile::exists(session->downloadFolder() + QStringLiteral("IMPORT.ZIP")));
 
+    // The tests' key is not the release key: under the key the program ships with, the
+    // same archive is refused.
+    const QString exe = session->downloadFolder() + QStringLiteral("EXE.ZIP");
+    EXPECT_NE(ReleaseUpdateKey(), UpdatePublicKey());
+    EXPECT_FALSE(VerifyArchiveSignature(exe, exe + QStringLiteral(".sig"), ReleaseUpdateKey()).isEmpty());
+    EXPECT_TRUE(VerifyArchiveSignature(exe, exe + QStringLiteral(".sig")).isEmpty());
+
     const InstallResult result = InstallArchives(session->installItems());
     ASSERT_TRUE(result.ok) << qPrintable(result.message) << qPrintable(result.errors.join(u'\n'));
     EXPECT_EQ(readFile(site.program + QStringLiteral("qvr")), QByteArray("new program"));

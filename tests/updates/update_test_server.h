@@ -2,6 +2,8 @@
 
 // An https update site on 127.0.0.1 for the updater's tests, with a certificate made for
 // the run, and the signed archives it serves.
+#include "updates/update_archive.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -20,21 +22,37 @@
 
 namespace qvr::test {
 
-// The secret half of the key the program trusts; it lives here only.
-inline QByteArray signUpdate(const QByteArray& data)
+// The tests' own signing key: the program trusts it only after trustTestKey().
+inline const QByteArray& testKeySeed()
 {
     static const QByteArray seed =
         QByteArray::fromHex("114e4a3ffda7f645a5373f841d13f24e1b685b99071b02ecdcfd7465a027817d");
+    return seed;
+}
+
+inline QByteArray signUpdate(const QByteArray& data)
+{
     unsigned char pk[crypto_sign_PUBLICKEYBYTES];
     unsigned char sk[crypto_sign_SECRETKEYBYTES];
     if (sodium_init() < 0)
         return {};
-    crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(seed.constData()));
+    crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(testKeySeed().constData()));
     QByteArray signature(crypto_sign_BYTES, '\0');
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
                          reinterpret_cast<const unsigned char*>(data.constData()), quint64(data.size()), sk);
     return signature;
 }
+
+// Every test program that includes this trusts the test key, in its children too.
+inline const bool testKeyTrusted = [] {
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    if (sodium_init() < 0)
+        return false;
+    crypto_sign_seed_keypair(pk, sk, reinterpret_cast<const unsigned char*>(testKeySeed().constData()));
+    TrustUpdateKeyForTests(QByteArray(reinterpret_cast<const char*>(pk), crypto_sign_PUBLICKEYBYTES));
+    return true;
+}();
 
 struct ZipEntry {
     QString name;
