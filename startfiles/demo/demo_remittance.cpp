@@ -101,6 +101,12 @@ void work(DemoClaim& c, int i, int age, const DenialKind& kind)
         c.priority = i % 4 == 0 ? 2 : 1;
     if (c.active)
         c.followUpDays = (i * 13) % 45 - 12;
+    // Paid after appeal: the whole denied amount; partly paid: part of it.
+    const qint64 denied = charge - c.paidCents() - c.patientCents();
+    if (c.status == 9 || c.status == 8) {
+        c.recoveredCents = c.status == 9 ? denied : denied * (40 + i % 40) / 100;
+        c.recoveredDaysBeforeAnchor = age / 4;
+    }
 
     const int noteCount = i % 4 == 3 ? 0 : 1 + i % 3;
     for (int k = 0; k < noteCount; ++k) {
@@ -192,6 +198,18 @@ const std::vector<QString>& DemoPayerNames()
     return names;
 }
 
+QString DemoPayerId(int payer)
+{
+    return QStringLiteral("900000000%1").arg(payer + 1); // invented: no payer has such an ID
+}
+
+int DemoPayerGroup(int payer)
+{
+    // Commercial, Medicare Advantage, PPO / POS, Managed Care / HMO, Medicaid Managed Care.
+    static constexpr int kGroups[] = {6, 3, 9, 8, 5, 6};
+    return kGroups[size_t(payer) % std::size(kGroups)];
+}
+
 std::vector<DemoClaim> DemoClaims()
 {
     std::vector<DemoClaim> claims;
@@ -208,7 +226,7 @@ std::vector<DemoClaim> DemoClaims()
         const DenialKind& kind = kKinds[(i * 7 + 3) % std::size(kKinds)];
         c.clpStatus = QString::fromLatin1(kind.clpStatus);
         const int age = kArrivals[size_t(c.remittance)];
-        c.serviceDaysBeforeAnchor = age + 30 + i % 40;
+        c.serviceDaysBeforeAnchor = age + 12 + i * 3 % 45;
         c.stayDays = kind.inpatient ? 2 + i % 5 : 0;
         const int lines = 1 + i % 3;
         for (int s = 0; s < lines; ++s) {
@@ -260,8 +278,7 @@ std::vector<DemoRemittance> DemoRemittances(const std::vector<DemoClaim>& claims
                 w.segment("BPR*I*" + money(paid) + "*C*CHK************" + date);
             else
                 w.segment("BPR*H*0*C*NON************" + date);
-            // TRN03 names the payer (its payer ID): invented, one per payer.
-            w.segment("TRN*1*" + check + "*900000000" + QByteArray::number(p + 1));
+            w.segment("TRN*1*" + check + '*' + DemoPayerId(p).toLatin1());
             w.segment("DTM*405*" + date);
             w.segment("N1*PR*" + DemoPayerNames()[size_t(p)].toLatin1());
             w.segment("N3*" + QByteArray::number(100 + p * 111) + " SAMPLE PARKWAY");

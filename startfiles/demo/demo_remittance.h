@@ -44,6 +44,8 @@ struct DemoClaim {
     int priority = 1;
     bool active = true;
     int followUpDays = kNoFollowUp; // after the anchor day (negative: overdue)
+    qint64 recoveredCents = 0;      // won back by the appeal
+    int recoveredDaysBeforeAnchor = 0;
     std::vector<DemoNote> notes;
     int letterId = 0; // master letter; 0: none
     int letterDaysBeforeAnchor = 0;
@@ -62,6 +64,10 @@ struct DemoRemittance {
 
 std::vector<DemoClaim> DemoClaims();
 const std::vector<QString>& DemoPayerNames();
+// The payer ID a payer's checks carry (TRN03), which the import keeps as its payer code.
+QString DemoPayerId(int payer);
+// The payer group (PayerGroups.ADT) of each payer, as an administrator would sort them.
+int DemoPayerGroup(int payer);
 // One file per arrival day, one transaction (check) per payer with claims in it.
 std::vector<DemoRemittance> DemoRemittances(const std::vector<DemoClaim>& claims);
 

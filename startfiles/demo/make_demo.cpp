@@ -12,6 +12,7 @@
 #include "core/storage/catalogue.h"
 #include "core/storage/connection.h"
 #include "core/storage/demo_data.h"
+#include "core/storage/money.h"
 #include "core/storage/table_files.h"
 #include "core/storage/transaction.h"
 #include "imports/x12_835.h"
@@ -95,6 +96,10 @@ bool workAccounts(Connection& connection, const std::vector<DemoClaim>& claims)
         accounts["FUDATE"].setValue(c.followUpDays == kNoFollowUp ? QDate() : DemoAnchorDate().addDays(c.followUpDays));
         accounts["ADMITDATE"].setValue(at(c.serviceDaysBeforeAnchor));
         accounts["DISCGDATE"].setValue(at(c.serviceDaysBeforeAnchor - c.stayDays));
+        if (c.recoveredCents > 0) {
+            accounts["MISCNUM1"].setValue(QVariant::fromValue(Money::fromCents(c.recoveredCents)));
+            accounts["MISCDATE"].setValue(at(c.recoveredDaysBeforeAnchor));
+        }
         if (!accounts.post() || !tx.step())
             return failed(accounts.lastError().isEmpty() ? tx.error() : accounts.lastError());
     }
@@ -111,6 +116,23 @@ QString noteRtf(const QString& text)
     }
     return QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20 ") + escaped +
            QStringLiteral("\\par}");
+}
+
+// The payers the import added, sorted into payer groups.
+bool groupPayers(Connection& connection)
+{
+    Table payers(&connection);
+    payers.setIndexName(QStringLiteral("CARRIER"));
+    if (!OpenCarriers(payers))
+        return failed(QStringLiteral("cannot open the payers"));
+    for (int p = 0; p < int(DemoPayerNames().size()); ++p) {
+        if (!payers.findKey({DemoPayerId(p)}) || !payers.edit())
+            return failed(QStringLiteral("the import added no payer %1").arg(DemoPayerNames()[size_t(p)]));
+        payers["GROUPID"].setValue(DemoPayerGroup(p));
+        if (!payers.post())
+            return failed(payers.lastError());
+    }
+    return true;
 }
 
 // Notes saved as the Account Center saves them: dated the day they were written, the
@@ -215,7 +237,7 @@ int main(int argc, char** argv)
     }
     Connection connection(data, programFolder);
     const std::vector<DemoClaim> claims = DemoClaims();
-    if (!importRemittances(connection, data, claims) || !workAccounts(connection, claims) ||
+    if (!importRemittances(connection, data, claims) || !workAccounts(connection, claims) || !groupPayers(connection) ||
         !writeNotes(connection, claims) || !writeLetters(connection, claims))
         return 1;
     connection = Connection();
