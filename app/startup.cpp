@@ -61,7 +61,7 @@ QString NewDataFolderQuestion(const QString& newFolder)
     return QStringLiteral("There is no Quorvane database on this computer yet.  Do you want to create a new one in "
                           "%1?  It starts with sample accounts to practice on.  Choose No to locate an existing "
                           "Quorvane database.")
-        .arg(QDir::toNativeSeparators(withTrailingSlash(newFolder)));
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(newFolder)));
 }
 
 FirstStartChoice OfferNewDataFolder(const QString& settingsFolder, const QString& newFolder, QString* dataFolder)

@@ -198,7 +198,7 @@ TEST(Startup, FirstStartOffersANewDataFolder)
         messages.verify();
         dialogs.verify();
     }
-    EXPECT_TRUE(NewDataFolderQuestion(offered).contains(QDir::toNativeSeparators(offered)));
+    EXPECT_TRUE(NewDataFolderQuestion(offered).contains(documents.path() + QStringLiteral("/Quorvane Data?  ")));
 
     ProgramFolder program;
     ScriptedMessages silent; // neither case asks anything
