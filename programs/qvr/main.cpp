@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 #include <QPointer>
 
 #include <cstring>
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
     // Ties the windows to the menu entry (quorvane.desktop) and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvane"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvane")));
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption dataOption(QStringLiteral("data"),
