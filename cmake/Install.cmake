@@ -7,11 +7,12 @@ set(QVR_INSTALL_BIN_DIR usr/bin)
 set(QVR_INSTALL_SHARE_DIR usr/share)
 
 # Installs a program into the program folder, finding the project's libraries in its lib/,
-# and (unless NO_PATH_LINK) a link to it in usr/bin so that it runs by its name. Each
-# program's own CMakeLists calls it once; the package then holds it.
+# and (unless NO_PATH_LINK) a link to it in usr/bin so that it runs by its name. A
+# program's own CMakeLists may call it; packaging/ calls it for every program of programs/
+# that did not, so a new program is packaged without more ado.
 function(qvr_install_program target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "NO_PATH_LINK" "" "")
-    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/lib")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/lib" QVR_INSTALLED TRUE)
     install(TARGETS ${target} RUNTIME DESTINATION ${QVR_INSTALL_PROGRAM_DIR})
     if(NOT arg_NO_PATH_LINK)
         get_target_property(name ${target} OUTPUT_NAME)
@@ -25,20 +26,21 @@ function(qvr_install_program target)
     endif()
 endfunction()
 
-# The project's shared libraries: every SHARED library target outside tests/ and bench/.
-function(qvr_collect_shared_libraries dir out)
+# The targets of one type (SHARED_LIBRARY, EXECUTABLE) under a folder, leaving out tests/
+# and bench/.
+function(qvr_collect_targets dir type out)
     set(found)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target ${targets})
-        get_target_property(type ${target} TYPE)
-        if(type STREQUAL "SHARED_LIBRARY")
+        get_target_property(target_type ${target} TYPE)
+        if(target_type STREQUAL type)
             list(APPEND found ${target})
         endif()
     endforeach()
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
     foreach(sub ${subdirs})
         if(NOT sub MATCHES "/(tests|bench)$")
-            qvr_collect_shared_libraries(${sub} more)
+            qvr_collect_targets(${sub} ${type} more)
             list(APPEND found ${more})
         endif()
     endforeach()
