@@ -50,7 +50,9 @@
 #include "core/process_state.h"
 #include "core/services/desktop_service.h"
 #include "core/services/message_service.h"
+#include "core/storage/demo_data.h"
 #include "core/storage/locks.h"
+#include "core/storage/share_check.h"
 #include "core/storage/table_files.h"
 #include "ui/mdi_arrange.h"
 #include "ui/qvr_place.h"
@@ -265,14 +267,32 @@ bool TMainFormQVR::runCreationSteps(const StartOptions& options)
     m_programFolder = withTrailingSlash(options.programFolder);
     QString dataFolder;
     const bool ownFolder = !options.dataFolder.isEmpty();
-    if (ownFolder)
+    if (ownFolder) {
         dataFolder = withTrailingSlash(QDir(options.dataFolder).absolutePath());
-    else
-        dataFolder = DataFolderFromSettings(m_programFolder);
-    if (!ownFolder && !LocateDataFolder(m_programFolder, &dataFolder))
-        return false;
+    } else {
+        const QString settingsFolder = ProgramSettingsFolder(m_programFolder);
+        dataFolder = DataFolderFromSettings(settingsFolder);
+        switch (OfferNewDataFolder(settingsFolder, DefaultNewDataFolder(), &dataFolder)) {
+        case FirstStartChoice::Created:
+        case FirstStartChoice::Located:
+            break;
+        case FirstStartChoice::Refused:
+            return false;
+        case FirstStartChoice::NotAsked:
+            if (!LocateDataFolder(settingsFolder, &dataFolder))
+                return false;
+            break;
+        }
+    }
+    const bool newFolder = options.sampleAccounts && IsNewDataFolder(dataFolder);
     // A folder that cannot be made is refused below with the start-up's own message.
     PrepareDataFolder(dataFolder);
+    if (newFolder && QFileInfo(dataFolder).isWritable()) {
+        QString failure;
+        // Without them the folder is still a good, empty one.
+        if (!InstallDemoData(dataFolder, m_programFolder + QStringLiteral("StartFiles/"), Today(), &failure))
+            warn(QStringLiteral("The sample accounts could not be added.  %1").arg(failure));
+    }
     m_global = ReadGlobalStart(dataFolder, QDateTime::currentDateTime());
     ApplyHipaaSettings({GlobalSettings(dataFolder).get(globalkey::AuditTrailOn), m_global.MaxInactiveTime,
                         m_global.AutoTerminate});
@@ -285,6 +305,12 @@ bool TMainFormQVR::runCreationSteps(const StartOptions& options)
     }
     dm->AdsConnection1.setProgramFolder(m_programFolder);
     dm->AdsConnection1.setDataFolder(dataFolder);
+    // On a network share a second process must see our locks, or workstations would write
+    // over each other. The program itself is that second process (its lock-probe mode).
+    const ShareLockCheck share =
+        CheckShareLocking(dataFolder, QCoreApplication::applicationFilePath(), {QString::fromLatin1(kLockProbeOption)});
+    if (!share.reliable())
+        warn(ShareLockWarning(dataFolder, share));
     m_session.setConnection(&dm->AdsConnection1);
 
     if (isMaintenanceLockHeld(dm->AdsConnection1)) {

@@ -33,6 +33,10 @@ void CloseSharedTables(qvr::TDM1& dm);
 
 // The main window: MDI parent with menus, toolbars, the group tree and the status bar,
 // and the owner of start-up (construction and first show) and of the exit sequence.
+// The hidden command-line mode in which `qvr` only answers the data folder's lock check
+// (RunLockProbe) and ends, before any window or display is touched.
+inline constexpr const char* kLockProbeOption = "--lock-probe";
+
 class TMainFormQVR : public QMainWindow {
     Q_OBJECT
 public:
@@ -41,6 +45,9 @@ public:
         // A data folder for this run only ("--data"); created from StartFiles/ when empty,
         // and QVRSettings.cfg is neither read for it nor written.
         QString dataFolder;
+        // A new data folder (one without tables yet) starts with the sample accounts of
+        // StartFiles/Demo/. The program sets it; the tests' folders stay empty.
+        bool sampleAccounts = false;
     };
 
     // Runs the creation steps; check OpenFailed afterwards. The data module must exist.

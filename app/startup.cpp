@@ -3,10 +3,13 @@
 #include "core/helpers/file_helpers.h"
 #include "core/services/file_dialog_service.h"
 #include "core/services/message_service.h"
+#include "core/settings/ini_file.h"
 #include "core/storage/connection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace qvr {
 
@@ -15,16 +18,16 @@ QString DataFolderFromSettings(const QString& programFolder)
     return ProgramSettings(withTrailingSlash(programFolder)).dataPath();
 }
 
-bool LocateDataFolder(const QString& programFolder, QString* dataFolder)
+namespace {
+
+bool HoldsDatabase(const QString& folder)
 {
-    if (QFileInfo::exists(Connection::resolveCaseless(*dataFolder, QStringLiteral("AccountGroups.ADT"))))
-        return true;
-    const MsgAnswer answer = confirm(QStringLiteral("Unable to locate the Quorvane database.  The path setting in "
-                                                    "QVRSettings.cfg may be incorrect.  Do you want to locate the "
-                                                    "folder where your Quorvane database is located?"),
-                                     MsgButtons::YesNoCancel);
-    if (answer != MsgAnswer::Yes)
-        return false;
+    return QFileInfo::exists(
+        Connection::resolveCaseless(withTrailingSlash(folder), QStringLiteral("AccountGroups.ADT")));
+}
+
+bool PickDataFolder(const QString& programFolder, QString* dataFolder)
+{
     const QString chosen = fileDialogService().openFile(QStringLiteral("Locate Path to AccountGroups.ADT"), *dataFolder,
                                                         QStringLiteral("All Files|*.*"));
     if (chosen.isEmpty() || !QFileInfo(matchPathCase(chosen)).isFile())
@@ -32,6 +35,73 @@ bool LocateDataFolder(const QString& programFolder, QString* dataFolder)
     *dataFolder = withTrailingSlash(QFileInfo(chosen).absolutePath());
     ProgramSettings(withTrailingSlash(programFolder)).setDataPath(*dataFolder);
     return true;
+}
+
+} // namespace
+
+QString ProgramSettingsFolder(const QString& programFolder)
+{
+    const QString folder = withTrailingSlash(programFolder);
+    if (QFileInfo(folder).isWritable() ||
+        QFileInfo::exists(Connection::resolveCaseless(folder, QString::fromUtf8(kProgramSettingsFile))))
+        return folder;
+    const QString own = withTrailingSlash(IniFile::userConfigFolder());
+    QDir().mkpath(own);
+    return own;
+}
+
+QString DefaultNewDataFolder()
+{
+    return withTrailingSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                             QStringLiteral("/Quorvane Data"));
+}
+
+QString NewDataFolderQuestion(const QString& newFolder)
+{
+    return QStringLiteral("There is no Quorvane database on this computer yet.  Do you want to create a new one in "
+                          "%1?  It starts with sample accounts to practice on.  Choose No to locate an existing "
+                          "Quorvane database.")
+        .arg(QDir::toNativeSeparators(QDir::cleanPath(newFolder)));
+}
+
+FirstStartChoice OfferNewDataFolder(const QString& settingsFolder, const QString& newFolder, QString* dataFolder)
+{
+    const QString folder = withTrailingSlash(settingsFolder);
+    const IniFile file(folder + QString::fromUtf8(kProgramSettingsFile));
+    if (!file.readString(QStringLiteral("Path"), QStringLiteral("DataPath")).trimmed().isEmpty() ||
+        HoldsDatabase(*dataFolder))
+        return FirstStartChoice::NotAsked;
+    if (!HoldsDatabase(newFolder)) {
+        switch (confirm(NewDataFolderQuestion(newFolder), MsgButtons::YesNoCancel)) {
+        case MsgAnswer::Yes:
+            break;
+        case MsgAnswer::No:
+            return PickDataFolder(settingsFolder, dataFolder) ? FirstStartChoice::Located : FirstStartChoice::Refused;
+        default:
+            return FirstStartChoice::Refused;
+        }
+    }
+    const bool made = !HoldsDatabase(newFolder);
+    *dataFolder = withTrailingSlash(QDir(newFolder).absolutePath());
+    ProgramSettings(folder).setDataPath(*dataFolder);
+    return made ? FirstStartChoice::Created : FirstStartChoice::Located;
+}
+
+bool IsNewDataFolder(const QString& dataFolder)
+{
+    return !HoldsDatabase(dataFolder) && !QFileInfo::exists(Connection::resolveCaseless(
+                                             withTrailingSlash(dataFolder), QStringLiteral("Accounts.ADT")));
+}
+
+bool LocateDataFolder(const QString& programFolder, QString* dataFolder)
+{
+    if (HoldsDatabase(*dataFolder))
+        return true;
+    const MsgAnswer answer = confirm(QStringLiteral("Unable to locate the Quorvane database.  The path setting in "
+                                                    "QVRSettings.cfg may be incorrect.  Do you want to locate the "
+                                                    "folder where your Quorvane database is located?"),
+                                     MsgButtons::YesNoCancel);
+    return answer == MsgAnswer::Yes && PickDataFolder(programFolder, dataFolder);
 }
 
 bool IsVersionLower(const QString& stored, const QString& program)

@@ -14,6 +14,28 @@ namespace qvr {
 inline constexpr const char* kProgramVersion = "7.50";
 inline constexpr const char* kDataFileVersion = "7.00";
 
+// The folder of "QVRSettings.cfg": the program folder, unless the program is installed
+// where its user cannot write and that folder holds no such file; then the user's own
+// settings folder (~/.config/Quorvane/), so that a chosen data folder is remembered.
+QString ProgramSettingsFolder(const QString& programFolder);
+
+// Where a first start offers to make the data folder: the user's documents folder +
+// "/Quorvane Data/".
+QString DefaultNewDataFolder();
+
+// A first start: no [Path] DataPath in `settingsFolder` and no "AccountGroups.ADT" in the
+// default data folder `*dataFolder`. Offers (Yes, No, Cancel) to make a new data folder at
+// `newFolder`; No shows the file dialog of LocateDataFolder at once. A chosen folder is
+// written to [Path] DataPath and returned through `dataFolder`. A `newFolder` that already
+// holds a database is taken without asking. NotAsked when this is no first start.
+enum class FirstStartChoice { NotAsked, Created, Located, Refused };
+FirstStartChoice OfferNewDataFolder(const QString& settingsFolder, const QString& newFolder, QString* dataFolder);
+QString NewDataFolderQuestion(const QString& newFolder);
+
+// Whether a data folder holds no tables yet, so that a user's new folder gets the sample
+// accounts.
+bool IsNewDataFolder(const QString& dataFolder);
+
 // Where the data folder comes from: [Path] DataPath of "QVRSettings.cfg" in the program
 // folder, default program folder + "Data/".
 QString DataFolderFromSettings(const QString& programFolder);

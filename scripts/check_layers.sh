@@ -5,7 +5,8 @@
 #    and its library links no Qt Widgets.
 # Floors, lowest first: core; richtext and ui; the subsystems in SUBSYSTEMS order (an
 # engine may use the engines of earlier subsystems, a window library also their windows);
-# app; programs. Tests, benchmarks and startfiles follow the folder they test.
+# app; programs. Tests, benchmarks and startfiles follow the folder they test;
+# startfiles/demo uses every engine.
 #   scripts/check_layers.sh <source root> <library folder>
 set -uo pipefail
 root=${1:?source root}
@@ -32,6 +33,8 @@ done
 allowed[app]="$engines $windows app/"
 allowed[programs]="$engines $windows app/"
 allowed[startfiles]="core/"
+# The sample accounts are made by the engines themselves, as a user would make them.
+allowed[startfiles/demo]="$engines"
 allowed[bench]="$engines $windows"
 
 # The folder whose rule applies to a source file (the longest known prefix), into $rule.

@@ -5,7 +5,7 @@ QVR_PACKAGES=(build-essential cmake ninja-build pkg-config ccache
     qt6-base-dev qt6-charts-dev qt6-webengine-dev qt6-pdf-dev libqt6svg6 qt6-svg-dev
     libsqlite3-dev sqlite3 libhunspell-dev hunspell-en-us hunspell-en-med libzip-dev libsodium-dev
     libgtest-dev libbenchmark-dev xvfb xauth fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 poppler-utils
-    libreoffice-writer-nogui libreoffice-calc-nogui)
+    libreoffice-writer-nogui libreoffice-calc-nogui file)
 
 qvr_install_deps() {
     local missing=() p

@@ -58,14 +58,14 @@ struct ProgramRun {
     std::unique_ptr<ModalCounter> wizards;
     std::unique_ptr<TMainFormQVR> form;
     ProgramRun(const QString& programFolder, const QString& dataFolder,
-               std::function<void(QWidget*)> wizard = cancelWizard)
+               std::function<void(QWidget*)> wizard = cancelWizard, bool sampleAccounts = false)
     {
         ResetProcessState();
         SessionUser = TSessionUser();
         PageRecorder::shown().clear();
         SetDefaultResourceBrowserFactory([](QWidget* parent) { return std::make_unique<PageRecorder>(parent); });
         wizards = std::make_unique<ModalCounter>(QStringLiteral("FrmSetup"), std::move(wizard));
-        form = std::make_unique<TMainFormQVR>(TMainFormQVR::StartOptions{programFolder, dataFolder});
+        form = std::make_unique<TMainFormQVR>(TMainFormQVR::StartOptions{programFolder, dataFolder, sampleAccounts});
         if (!OpenFailed)
             form->show();
     }

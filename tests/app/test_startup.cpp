@@ -4,6 +4,7 @@
 // main window's size under Tile and Cascade.
 #include "app/main_form.h"
 #include "app/program_run.h"
+#include "app/startup.h"
 #include "resources/ui/resource_center.h"
 
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 #include "core/data_module.h"
 #include "core/process_state.h"
 #include "core/settings/ini_file.h"
+#include "core/storage/share_check.h"
 #include "core/storage/table_files.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
@@ -24,6 +26,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -141,6 +144,8 @@ TEST(Startup, LocateDataFolder)
 TEST(Startup, RefusedLocateEndsTheStart)
 {
     ProgramFolder program;
+    // A data folder was set up once and is gone now (a first start offers a new one instead).
+    ASSERT_TRUE(ProgramSettings(program.path()).setDataPath(program.path() + QStringLiteral("Data/")));
     ScriptedMessages messages;
     messages.expect(MsgKind::Confirmation, QStringLiteral("Unable to locate the Quorvane database.  The path setting in "
                                                           "QVRSettings.cfg may be incorrect.  Do you want to locate the "
@@ -149,6 +154,110 @@ TEST(Startup, RefusedLocateEndsTheStart)
     ProgramRun run(program.path(), QString());
     EXPECT_TRUE(OpenFailed);
     EXPECT_FALSE(run.form->isVisible());
+}
+
+// A first start on a computer (no [Path] DataPath, no database in the default folder)
+// offers a new data folder; No still locates an existing one.
+TEST(Startup, FirstStartOffersANewDataFolder)
+{
+    TestDataFolder elsewhere;
+    Table groups(&elsewhere.connection());
+    ASSERT_TRUE(OpenAccountGroups(groups));
+    groups.close();
+    QTemporaryDir documents;
+    const QString offered = documents.path() + QStringLiteral("/Quorvane Data/");
+    const QString caption = QStringLiteral("Locate Path to AccountGroups.ADT");
+    struct Case {
+        MsgAnswer answer;
+        bool dialog;
+        QString picked;
+        FirstStartChoice choice;
+        QString folder; // empty: unchanged
+    } cases[] = {
+        {MsgAnswer::Yes, false, {}, FirstStartChoice::Created, offered},
+        {MsgAnswer::No, true, elsewhere.file(QStringLiteral("AccountGroups.ADT")), FirstStartChoice::Located,
+         elsewhere.path()},
+        {MsgAnswer::No, true, {}, FirstStartChoice::Refused, {}},
+        {MsgAnswer::Cancel, false, {}, FirstStartChoice::Refused, {}},
+    };
+    for (const Case& c : cases) {
+        ProgramFolder program;
+        const QString missing = DataFolderFromSettings(program.path());
+        QString folder = missing;
+        ScriptedMessages messages;
+        ScriptedDialogs dialogs;
+        messages.expect(MsgKind::Confirmation, NewDataFolderQuestion(offered), c.answer);
+        if (c.dialog)
+            dialogs.expect(ScriptedDialogs::OpenFile, caption, c.picked);
+        EXPECT_EQ(OfferNewDataFolder(program.path(), offered, &folder), c.choice);
+        EXPECT_EQ(folder, c.folder.isEmpty() ? missing : c.folder);
+        EXPECT_EQ(IniFile(program.path() + QStringLiteral("QVRSettings.cfg"))
+                      .readString(QStringLiteral("Path"), QStringLiteral("DataPath")),
+                  c.folder);
+        EXPECT_EQ(DataFolderFromSettings(program.path()), folder);
+        messages.verify();
+        dialogs.verify();
+    }
+    EXPECT_TRUE(NewDataFolderQuestion(offered).contains(documents.path() + QStringLiteral("/Quorvane Data?  ")));
+
+    ProgramFolder program;
+    ScriptedMessages silent; // neither case asks anything
+    QString folder = DataFolderFromSettings(program.path());
+    // A database already where the offer would make one is taken as it is.
+    EXPECT_EQ(OfferNewDataFolder(program.path(), elsewhere.path(), &folder), FirstStartChoice::Located);
+    EXPECT_EQ(folder, elsewhere.path());
+    // Once a folder is set, the usual start (and its question when it is gone) applies.
+    folder = offered;
+    EXPECT_EQ(OfferNewDataFolder(program.path(), offered, &folder), FirstStartChoice::NotAsked);
+    EXPECT_EQ(ProgramSettingsFolder(program.path()), program.path()) << "a program folder the user may write";
+}
+
+// The program's new data folder starts with the sample accounts, once; a folder made for
+// anything else starts empty.
+TEST(Startup, NewDataFolderStartsWithTheSampleAccounts)
+{
+    ProgramFolder program;
+    QTemporaryDir parent;
+    const QString fresh = parent.path() + QStringLiteral("/fresh");
+    const QString plain = parent.path() + QStringLiteral("/plain");
+    const auto sampleAccounts = [](const QString& folder) {
+        return sqlValue(folder + QStringLiteral("/Accounts.ADT"),
+                        QStringLiteral("SELECT count(*) FROM Accounts WHERE ACTGRPORD = 3 AND ACTNUMBER LIKE 'DEMO%'"))
+            .toLongLong();
+    };
+    {
+        ScriptedMessages messages;
+        ProgramRun run(program.path(), fresh, cancelWizard, true);
+        ASSERT_FALSE(OpenFailed);
+        run.form->close();
+    }
+    EXPECT_EQ(sampleAccounts(fresh), 200);
+    ASSERT_TRUE(sqlExec(fresh + QStringLiteral("/Accounts.ADT"),
+                        QStringLiteral("DELETE FROM Accounts WHERE ACTNUMBER = 'DEMO10001'")));
+    {
+        ScriptedMessages messages; // a second start adds nothing and asks nothing
+        ProgramRun run(program.path(), fresh, cancelWizard, true);
+        ASSERT_FALSE(OpenFailed);
+        run.form->close();
+    }
+    EXPECT_EQ(sampleAccounts(fresh), 199);
+    {
+        ScriptedMessages messages;
+        ProgramRun run(program.path(), plain);
+        ASSERT_FALSE(OpenFailed);
+        run.form->close();
+    }
+    EXPECT_EQ(sampleAccounts(plain), 0);
+}
+
+// `qvr` itself is the second process of the data folder's lock check.
+TEST(Startup, ProgramAnswersTheLockProbe)
+{
+    QTemporaryDir folder;
+    const QString qvr = QStringLiteral(QVR_PROGRAM_DIR "/qvr");
+    const QStringList mode = {QString::fromLatin1(kLockProbeOption)};
+    EXPECT_EQ(ProbeLockAcrossProcesses(folder.path(), qvr, mode), LockProbeResult::Seen);
+    EXPECT_EQ(ProbeLockAcrossProcesses(folder.path(), qvr, mode, false), LockProbeResult::NotSeen);
 }
 
 TEST(Startup, MaintenanceLockOfAnotherProcessStopsTheStart)
