@@ -1,5 +1,7 @@
 #include "admin/backup.h"
 
+#include "admin/zip_entries.h"
+
 #include "core/helpers/file_helpers.h"
 #include "core/storage/file_snapshot.h"
 #include "core/storage/locks.h"
@@ -43,15 +45,6 @@ BackupResult failed(const QString& message)
     r.message = message;
     return r;
 }
-
-struct ZipCloser {
-    void operator()(zip_t* za) const { zip_discard(za); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
-struct ZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 bool fileCrc(const QString& path, quint32* crc, qint64* size)
 {
@@ -346,21 +339,14 @@ BackupResult RunRestore(Connection& connection, const QString& archivePath, cons
         zip_stat_init(&st);
         if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME))
             return failed(QStringLiteral("%1 is damaged: an entry cannot be read.").arg(shownArchive));
-        QString name = QString::fromUtf8(st.name);
-        const QString shown = name;
-        name.replace(u'\\', u'/');
-        if (name.startsWith(u'/') || (name.size() > 1 && name[1] == u':'))
+        const QString shown = QString::fromUtf8(st.name);
+        QString name;
+        if (CheckZipEntryPath(shown, &name) != ZipEntryPath::Inside)
             return failed(
                 QStringLiteral("The backup holds \"%1\", a path outside the data folder; it was not restored.")
                     .arg(shown));
-        if (name.split(u'/').contains(QStringLiteral("..")))
-            return failed(
-                QStringLiteral("The backup holds \"%1\", a path outside the data folder; it was not restored.")
-                    .arg(shown));
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(za.get(), zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
-            opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
+        const int mode = ZipEntryUnixMode(za.get(), zip_uint64_t(i));
+        if (mode >= 0 && S_ISLNK(mode_t(mode)))
             return failed(
                 QStringLiteral("The backup holds \"%1\", a link; backups hold tables only.  It was not restored.")
                     .arg(shown));

@@ -1,5 +1,7 @@
 #include "updates/update_archive.h"
 
+#include "admin/zip_entries.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,15 +20,6 @@
 
 namespace qvr {
 namespace {
-
-struct ZipCloser {
-    void operator()(zip_t* za) const { zip_discard(za); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
-struct ZipFileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
 ZipHandle openZip(const QString& file, QString* errorText)
 {
@@ -207,18 +200,18 @@ bool ReadArchiveEntries(const QString& archiveFile, QList<ArchiveEntry>* entries
         if (zip_stat_index(za.get(), zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME))
             return refuse(QString::number(i), "cannot be read");
         const QString name = QString::fromUtf8(st.name);
-        QString path = name;
-        path.replace(u'\\', u'/');
-        if (path.startsWith(u'/') || (path.size() > 1 && path.at(1) == u':'))
+        QString path;
+        switch (CheckZipEntryPath(name, &path)) {
+        case ZipEntryPath::Absolute:
             return refuse(name, "names an absolute path");
-        if (path.split(u'/').contains(QStringLiteral("..")))
+        case ZipEntryPath::LeavesFolder:
             return refuse(name, "leads out of its folder");
-        zip_uint8_t opsys = 0;
-        zip_uint32_t attributes = 0;
-        int mode = -1;
-        if (zip_file_get_external_attributes(za.get(), zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
-            opsys == ZIP_OPSYS_UNIX && (attributes >> 16) != 0) {
-            const mode_t unixMode = mode_t(attributes >> 16);
+        case ZipEntryPath::Inside:
+            break;
+        }
+        int mode = ZipEntryUnixMode(za.get(), zip_uint64_t(i));
+        if (mode >= 0) {
+            const mode_t unixMode = mode_t(mode);
             if (S_ISLNK(unixMode))
                 return refuse(name, "is a link");
             if (!S_ISREG(unixMode) && !S_ISDIR(unixMode))
