@@ -5,12 +5,13 @@
 #include "admin/passwords.h"
 #include "admin/sign_in.h"
 
+#include "admin/admin_test_util.h"
 #include "core/data_module.h"
 #include "core/storage/table_files.h"
-#include "admin/admin_test_util.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
 #include "support/scripted_messages.h"
+#include "support/signed_in_session.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -31,17 +32,7 @@ QString storedPassword(Connection& conn, const QString& no)
     return users.findKey({no}) ? users["EMPPASS"].asString() : QStringLiteral("<no row>");
 }
 
-// A running session signed in as the given user, until killed.
-const bool regSession = registerChild("session", [](const QStringList& args) {
-    Connection conn(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
-    TInUseSession session(&conn);
-    if (!session.claim(args.value(1)))
-        return 1;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    QThread::sleep(60);
-    return 0;
-});
+const bool regSession = registerChild("session", SignedInSession);
 
 std::unique_ptr<QProcess> startSession(const QString& data, const QString& userNo)
 {

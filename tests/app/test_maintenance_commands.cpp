@@ -11,6 +11,7 @@
 #include "support/data_folder.h"
 #include "support/qt_print.h"
 #include "support/scripted_messages.h"
+#include "support/signed_in_session.h"
 
 #include <QDialog>
 #include <QThread>
@@ -29,16 +30,7 @@ const QString kRepairQuestion = QStringLiteral("This option will repair damage t
                                                "been caused by a system crash, or power outage.  Pressing Yes will "
                                                "attempt to repair the files.");
 
-const bool regSession = registerChild("signed-in-session", [](const QStringList& args) {
-    Connection conn(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
-    TInUseSession session(&conn);
-    if (!session.claim(QStringLiteral("001")))
-        return 1;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    QThread::sleep(60);
-    return 0;
-});
+const bool regSession = registerChild("signed-in-session", SignedInSession);
 
 TEST(MaintenanceCommands, RefusedWhileAnotherSessionRuns)
 {
@@ -47,7 +39,8 @@ TEST(MaintenanceCommands, RefusedWhileAnotherSessionRuns)
     ScriptedMessages messages;
     ProgramRun run(program.path(), data.path());
     ASSERT_FALSE(OpenFailed);
-    std::unique_ptr<QProcess> other(startChild(QStringLiteral("signed-in-session"), {data.path()}));
+    std::unique_ptr<QProcess> other(
+        startChild(QStringLiteral("signed-in-session"), {data.path(), QStringLiteral("001")}));
     ASSERT_TRUE(other->waitForReadyRead(20000));
     for (const char* command : {"MnuBackup", "MnuRepair"}) {
         int dialogs = 0;

@@ -8,6 +8,7 @@
 #include "core/storage/connection.h"
 #include "support/child_process.h"
 #include "support/data_folder.h"
+#include "support/signed_in_session.h"
 #include "updates/update_test_server.h"
 
 #include <QCoreApplication>
@@ -307,19 +308,7 @@ TEST(UpdateSite, AFolderTheUserCannotWriteIsReportedBeforeAnythingChanges)
 
 namespace {
 
-const bool regSignedIn = registerChild("signed-in", [](const QStringList& args) {
-    Connection conn(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
-    TInUseSession session(&conn);
-    if (!session.claim(args.value(1)))
-        return 1;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    // Signed in until the test closes standard input.
-    char line[8];
-    while (std::fgets(line, sizeof line, stdin)) {
-    }
-    return 0;
-});
+const bool regSignedIn = registerChild("signed-in", SignedInSession);
 
 } // namespace
 

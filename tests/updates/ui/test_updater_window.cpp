@@ -10,6 +10,7 @@
 #include "support/child_process.h"
 #include "support/data_folder.h"
 #include "support/scripted_messages.h"
+#include "support/signed_in_session.h"
 #include "support/window_test_util.h"
 #include "ui/date_edit.h"
 #include "updates/update_test_server.h"
@@ -69,18 +70,7 @@ private:
     QLocalServer m_server;
 };
 
-const bool regSignedIn = registerChild("window-signed-in", [](const QStringList& args) {
-    Connection conn(args.value(0), QStringLiteral(QVR_PROGRAM_DIR));
-    TInUseSession session(&conn);
-    if (!session.claim(args.value(1)))
-        return 1;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char line[8];
-    while (std::fgets(line, sizeof line, stdin)) {
-    }
-    return 0;
-});
+const bool regSignedIn = registerChild("window-signed-in", SignedInSession);
 
 struct Fixture {
     QTemporaryDir program;
