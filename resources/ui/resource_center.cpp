@@ -89,7 +89,7 @@ TFrmResourceCenter::TFrmResourceCenter(Connection& connection, const QString& pr
     setObjectName(QStringLiteral("FrmResourceCenter"));
     setWindowTitle(QStringLiteral("Resource Center"));
     setMinimumSize(640, 440);
-    resize(900, 620);
+    resize(sizeHint());
     m_place = new TQVRPlace(this);
     m_place->setIniFileName(UserSettings::filePath(connection.dataFolder(), settingsNo));
 

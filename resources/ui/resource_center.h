@@ -60,6 +60,9 @@ public:
     QStackedWidget* browserStack() const { return m_browserStack; }
     QWidget* welcomePanel() const { return m_welcomePanel; }
 
+    // Wide enough for the link panel beside the whole Welcome page.
+    QSize sizeHint() const override { return {900, 620}; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "app/program_run.h"
 
 #include "core/settings/settings.h"
+#include "resources/ui/resource_center.h"
 #include "support/data_folder.h"
 #include "support/qt_print.h"
 #include "support/scripted_messages.h"
@@ -86,4 +87,13 @@ TEST_F(PlacesFixture, WindowsOpenedFirstLieInsideTheMdiArea)
             << ::testing::PrintToString(form->parentWidget()->geometry());
         EXPECT_EQ(buttonsOutOfSight(form), QStringList());
     }
+
+    // The Resource Center opens wide enough for the whole of its Welcome page.
+    auto* resources = qobject_cast<TFrmResourceCenter*>(open("MnuResourceCenter", "FrmResourceCenter"));
+    ASSERT_TRUE(resources);
+    EXPECT_TRUE(workspace.contains(resources->parentWidget()->geometry()));
+    const QWidget* welcome = resources->welcomePanel();
+    EXPECT_TRUE(welcome->parentWidget()->rect().contains(welcome->geometry()))
+        << ::testing::PrintToString(welcome->geometry()) << " in "
+        << ::testing::PrintToString(welcome->parentWidget()->rect());
 }
