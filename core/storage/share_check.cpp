@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryFile>
 
@@ -103,6 +104,75 @@ LockProbeResult ProbeLockAcrossProcesses(const QString& folder, const QString& p
     }
 }
 
+bool FindMount(const QByteArray& mountInfo, const QString& path, QString* mountType, QStringList* options)
+{
+    // Mount points escape blanks and the like as octal: a blank is "\040".
+    const auto unescape = [](const QByteArray& field) {
+        QByteArray out;
+        for (qsizetype i = 0; i < field.size(); ++i) {
+            if (field[i] == '\\' && i + 3 < field.size()) {
+                bool ok = false;
+                const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+                if (ok) {
+                    out += char(c);
+                    i += 3;
+                    continue;
+                }
+            }
+            out += field[i];
+        }
+        return QString::fromLocal8Bit(out);
+    };
+    qsizetype best = -1;
+    // One line per mount: id parent major:minor root mount-point mount-options [tags] - type source fs-options
+    for (const QByteArray& line : mountInfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (dash < 6 || dash + 3 >= fields.size())
+            continue;
+        const QString point = unescape(fields[4]);
+        const bool above = point == u'/' || path == point || path.startsWith(point + u'/');
+        // A later mount on the same point hides the earlier one.
+        if (!above || point.size() < best)
+            continue;
+        best = point.size();
+        *mountType = QString::fromLatin1(fields[dash + 1]);
+        *options = QString::fromLatin1(fields[5]).split(u',') + QString::fromLatin1(fields[dash + 3]).split(u',');
+    }
+    return best >= 0;
+}
+
+bool MountOf(const QString& folder, QString* mountType, QStringList* options)
+{
+    const QString path = QFileInfo(folder).canonicalFilePath();
+    QFile info(QStringLiteral("/proc/self/mountinfo"));
+    // /proc files report no size: read them whole.
+    return !path.isEmpty() && info.open(QIODevice::ReadOnly) && FindMount(info.readAll(), path, mountType, options);
+}
+
+QStringList LocalOnlyLockOptions(const QString& mountType, const QStringList& options)
+{
+    QStringList found;
+    const auto take = [&](const QString& option) {
+        if (!found.contains(option))
+            found << option;
+    };
+    if (mountType.startsWith(QLatin1String("nfs"))) {
+        for (const QString& o : options) {
+            if (o == u"nolock" || o == u"local_lock=posix" || o == u"local_lock=all")
+                take(o);
+        }
+    } else if (mountType == u"cifs" || mountType == u"smb3" || mountType == u"smbfs") {
+        for (const QString& o : options) {
+            if (o == u"nobrl" || o == u"cache=loose")
+                take(o);
+        }
+    } else if (mountType == u"fuse.sshfs") {
+        take(QStringLiteral("sshfs"));
+    }
+    return found;
+}
+
 ShareLockCheck CheckShareLocking(const QString& folder, const QString& program, const QStringList& arguments)
 {
     ShareLockCheck check;
@@ -110,21 +180,29 @@ ShareLockCheck CheckShareLocking(const QString& folder, const QString& program, 
     if (!FileSystemTypeOf(folder, &type))
         return check;
     check.fileSystem = NetworkFileSystemName(type);
-    if (!check.fileSystem.isEmpty())
-        check.result = ProbeLockAcrossProcesses(folder, program, arguments);
+    if (check.fileSystem.isEmpty())
+        return check;
+    QString mountType;
+    QStringList options;
+    if (MountOf(folder, &mountType, &options))
+        check.localOnly = LocalOnlyLockOptions(mountType, options);
+    check.result = ProbeLockAcrossProcesses(folder, program, arguments);
     return check;
 }
 
 QString ShareLockWarning(const QString& folder, const ShareLockCheck& check)
 {
+    const QString why = check.localOnly.isEmpty()
+                            ? QStringLiteral("whose file locks another program on this computer cannot see")
+                            : QStringLiteral("mounted with \"%1\", which keeps its file locks on this computer")
+                                  .arg(check.localOnly.join(QStringLiteral("\", \"")));
     return QStringLiteral(
-               "The data folder %1 is on a network share (%2) whose file locks another program on this computer "
-               "cannot see.  Workstations that share this folder can overwrite each other's changes and damage "
-               "the tables.\n\nKeep the data folder on a local disk, or on a share that honours file locks: NFS "
-               "version 4, or version 3 with the lock service running (not mounted with \"nolock\" or "
-               "\"local_lock\"); SMB/CIFS mounted with byte-range locks (without \"nobrl\") and \"cache=strict\".  "
-               "Folders kept in step by a cloud-sync program are not safe.")
-        .arg(QDir::toNativeSeparators(folder), check.fileSystem);
+               "The data folder %1 is on a network share (%2) %3.  Workstations that share this folder can overwrite "
+               "each other's changes and damage the tables.\n\nKeep the data folder on a local disk, or on a share "
+               "that honours file locks: NFS version 4, or version 3 with the lock service running (not mounted with "
+               "\"nolock\" or \"local_lock\"); SMB/CIFS mounted with byte-range locks (without \"nobrl\") and "
+               "\"cache=strict\".  Folders kept in step by a cloud-sync program are not safe.")
+        .arg(QDir::toNativeSeparators(folder), check.fileSystem, why);
 }
 
 } // namespace qvr

@@ -35,12 +35,26 @@ inline constexpr int kProbeLockFree = 11;
 inline constexpr int kProbeLockError = 12;
 int RunLockProbe(const QString& path);
 
+// The mount of `folder` (the longest mount point above it, from /proc/self/mountinfo): its
+// file system type as mount names it ("nfs4", "cifs", "fuse.sshfs") and its options, the
+// mount's and the file system's together. False when it cannot be read.
+bool MountOf(const QString& folder, QString* mountType, QStringList* options);
+// The same for a canonical `path`, from the text of a mountinfo file.
+bool FindMount(const QByteArray& mountInfo, const QString& path, QString* mountType, QStringList* options);
+
+// The mount options under which the share keeps its locks to this computer, where a
+// second process here still sees them but other workstations do not, so the probe cannot
+// tell: NFS "nolock" and "local_lock=posix|all", CIFS "nobrl" (and "cache=loose", which
+// gives up the coherence the locks protect); sshfs has no locks to share at all.
+QStringList LocalOnlyLockOptions(const QString& mountType, const QStringList& options);
+
 // The start's check: a folder on a local file system is taken as it is; on a network file
-// system the probe runs once.
+// system the mount options are read and the probe runs once.
 struct ShareLockCheck {
     QString fileSystem; // NetworkFileSystemName(); empty: local (nothing probed)
     LockProbeResult result = LockProbeResult::Seen;
-    bool reliable() const { return fileSystem.isEmpty() || result == LockProbeResult::Seen; }
+    QStringList localOnly; // LocalOnlyLockOptions() of the folder's mount
+    bool reliable() const { return fileSystem.isEmpty() || (result == LockProbeResult::Seen && localOnly.isEmpty()); }
 };
 ShareLockCheck CheckShareLocking(const QString& folder, const QString& program, const QStringList& arguments);
 
