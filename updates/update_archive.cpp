@@ -233,7 +233,8 @@ bool ReadArchiveEntries(const QString& archiveFile, QList<ArchiveEntry>* entries
     return true;
 }
 
-InstallResult InstallArchives(const QList<InstallItem>& items, const QByteArray& publicKey)
+InstallResult InstallArchives(const QList<InstallItem>& items, const QByteArray& publicKey,
+                              const InstallProgress& progress)
 {
     InstallResult result;
     QList<Prepared> prepared;
@@ -276,7 +277,10 @@ InstallResult InstallArchives(const QList<InstallItem>& items, const QByteArray&
                 QDir(p.staging).removeRecursively();
         }
     };
-    for (Prepared& p : prepared) {
+    for (qsizetype at = 0; at < prepared.size(); ++at) {
+        Prepared& p = prepared[at];
+        if (progress)
+            progress(at);
         if (!QDir().mkpath(p.item.targetFolder)) {
             result.message = QStringLiteral("The folder %1 cannot be made.").arg(p.item.targetFolder);
             dropStaging();

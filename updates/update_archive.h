@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Installing update archives. Nothing of an archive is unpacked before its detached
 // signature ("NAME.ZIP.sig", Ed25519) has been checked against the key built into the
 // program and every entry has been checked (no absolute paths, no "..", no links). The
@@ -50,9 +52,13 @@ struct InstallResult {
     QStringList errors;   // "Skipped <entry> (reason: <why>)"
 };
 
+// Told which archive (its index in the items) is about to be unpacked.
+using InstallProgress = std::function<void(qsizetype item)>;
+
 // Installs the archives in order as one step: all are checked (signatures, entries, that
 // the user may write every folder concerned) before anything changes, and a failure
 // after that restores every file replaced so far.
-InstallResult InstallArchives(const QList<InstallItem>& items, const QByteArray& publicKey = UpdatePublicKey());
+InstallResult InstallArchives(const QList<InstallItem>& items, const QByteArray& publicKey = UpdatePublicKey(),
+                              const InstallProgress& progress = {});
 
 } // namespace qvr

@@ -141,8 +141,11 @@ TEST(UpdateSite, GoodReleaseIsFetchedCheckedAndPutInPlaceByRenames)
     EXPECT_FALSE(VerifyArchiveSignature(exe, exe + QStringLiteral(".sig"), ReleaseUpdateKey()).isEmpty());
     EXPECT_TRUE(VerifyArchiveSignature(exe, exe + QStringLiteral(".sig")).isEmpty());
 
-    const InstallResult result = InstallArchives(session->installItems());
+    QList<qsizetype> unpacked;
+    const InstallResult result =
+        InstallArchives(session->installItems(), UpdatePublicKey(), [&unpacked](qsizetype at) { unpacked << at; });
     ASSERT_TRUE(result.ok) << qPrintable(result.message) << qPrintable(result.errors.join(u'\n'));
+    EXPECT_EQ(unpacked, (QList<qsizetype>{0, 1}));
     EXPECT_EQ(readFile(site.program + QStringLiteral("qvr")), QByteArray("new program"));
     EXPECT_EQ(QFileInfo(site.program + QStringLiteral("qvr")).permissions() & QFile::ExeOwner, QFile::ExeOwner);
     EXPECT_EQ(QFileInfo(site.program + QStringLiteral("qvrupd.upd")).permissions() & QFile::ExeGroup, QFile::ExeGroup);

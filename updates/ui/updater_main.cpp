@@ -90,14 +90,15 @@ void TFrmInstallUpdates::showEvent(QShowEvent* event)
 
 void TFrmInstallUpdates::work()
 {
-    QStringList names;
-    for (const InstallItem& item : m_items)
-        names.append(QFileInfo(item.archiveFile).fileName());
-    LblFile->setText(QStringLiteral("Installing:  %1").arg(names.join(QStringLiteral(", "))));
-    QCoreApplication::processEvents();
+    const auto showItem = [this](qsizetype at) {
+        LblFile->setText(QStringLiteral("Installing:  %1").arg(QFileInfo(m_items.value(at).archiveFile).fileName()));
+        Bar->setValue(int(at));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    showItem(0);
     {
         WaitCursor wait;
-        m_result = InstallArchives(m_items);
+        m_result = InstallArchives(m_items, UpdatePublicKey(), showItem);
     }
     Bar->setValue(Bar->maximum());
     if (m_result.ok) {
