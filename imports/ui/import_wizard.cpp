@@ -89,8 +89,6 @@ QStringList resultLines(const TextImportResult& r, bool notes)
                    (r.unclosedQuoteLines > numbers.size() ? QStringLiteral(", ...).") : QStringLiteral(")."));
     }
     out << r.droppedTexts();
-    if (!r.error.isEmpty())
-        out << QStringLiteral("The import stopped: ") + r.error;
     return out;
 }
 
@@ -859,33 +857,15 @@ void TFrmImport::import835()
         TQVRDialog::reject();
         return;
     }
-    m_finished = true;
-    BtnCancel->setEnabled(true);
-    BtnCancel->setText(QStringLiteral("&Close"));
-    LblFinish->setText(QStringLiteral("The import process is complete.  Details on the items imported can be viewed "
-                                      "via the [Import/Export|View Import Logs] File menu option."));
     QStringList lines;
     lines << counted(r.imported, "claim imported as a new account.", "claims imported as new accounts.");
     lines << counted(r.modified, "claim updated an account of an earlier remittance.",
                      "claims updated accounts of earlier remittances.");
     lines << counted(r.skipped, "claim not ticked and left out.", "claims not ticked and left out.");
-    if (r.failed > 0) {
-        lines << counted(r.failed, "claim could not be saved and was not imported.",
-                         "claims could not be saved and were not imported.");
-        if (!r.firstFailure.isEmpty())
-            lines << QStringLiteral("The first: ") + r.firstFailure;
-    }
-    if (r.payersAdded > 0)
-        lines << counted(r.payersAdded, "new payer added.", "new payers added.");
-    if (!r.error.isEmpty())
-        lines << QStringLiteral("The import stopped: ") + r.error;
-    MemoResult->setPlainText(lines.join(u'\n'));
-    MemoResult->show();
-    showPage();
-    BtnCancel->setFocus();
-    saveState();
-    if (!r.error.isEmpty())
-        warn(r.error);
+    lines << failureLines(r.failed, r.firstFailure, r.payersAdded);
+    showResult(QStringLiteral("The import process is complete.  Details on the items imported can be viewed via the "
+                              "[Import/Export|View Import Logs] File menu option."),
+               lines, r.error);
 }
 
 void TFrmImport::importText()
@@ -948,21 +928,10 @@ void TFrmImport::importText()
         TQVRDialog::reject();
         return;
     }
-    m_finished = true;
-
     for (QWidget* w : std::initializer_list<QWidget*>{ProgressBar1, LblImporting, LblStatus})
         w->hide();
-    BtnCancel->setEnabled(true);
-    BtnCancel->setText(QStringLiteral("&Close"));
-    LblFinish->setText(QStringLiteral("The import process is complete."));
-    MemoResult->setPlainText(resultLines(m_result, set.isNotes()).join(u'\n'));
-    MemoResult->show();
-    showPage();
-    BtnCancel->setFocus();
-    saveState();
     SaveSetSettings();
-    if (!m_result.error.isEmpty())
-        warn(m_result.error);
+    showResult(QStringLiteral("The import process is complete."), resultLines(m_result, set.isNotes()), m_result.error);
 }
 
 void TFrmImport::importPractice()
@@ -1010,10 +979,6 @@ void TFrmImport::importPractice()
         TQVRDialog::reject();
         return;
     }
-    m_finished = true;
-    BtnCancel->setEnabled(true);
-    BtnCancel->setText(QStringLiteral("&Close"));
-    LblFinish->setText(QStringLiteral("The import process is complete."));
     QStringList lines;
     lines << counted(r.imported, "claim imported as a new account.", "claims imported as new accounts.");
     lines << counted(r.refreshed, "account of an earlier import refreshed.", "accounts of earlier imports refreshed.");
@@ -1023,21 +988,38 @@ void TFrmImport::importPractice()
     if (r.incomplete > 0)
         lines << counted(r.incomplete, "claim without transactions, case or patient left out.",
                          "claims without transactions, case or patient left out.");
-    if (r.failed > 0) {
-        lines << counted(r.failed, "claim could not be saved and was not imported.",
-                         "claims could not be saved and were not imported.");
-        lines << QStringLiteral("The first: ") + r.firstFailure;
-    }
-    if (r.payersAdded > 0)
-        lines << counted(r.payersAdded, "new payer added.", "new payers added.");
+    lines << failureLines(r.failed, r.firstFailure, r.payersAdded);
     lines << QStringLiteral("Last claim number examined: %1").arg(r.lastClaimNumber);
-    if (!r.error.isEmpty())
-        lines << QStringLiteral("The import stopped: ") + r.error;
+    showResult(QStringLiteral("The import process is complete."), lines, r.error);
+}
+
+QStringList TFrmImport::failureLines(qint64 failed, const QString& firstFailure, qint64 payersAdded)
+{
+    QStringList lines;
+    if (failed > 0) {
+        lines << counted(failed, "claim could not be saved and was not imported.",
+                         "claims could not be saved and were not imported.");
+        if (!firstFailure.isEmpty())
+            lines << QStringLiteral("The first: ") + firstFailure;
+    }
+    if (payersAdded > 0)
+        lines << counted(payersAdded, "new payer added.", "new payers added.");
+    return lines;
+}
+
+void TFrmImport::showResult(const QString& finishText, QStringList lines, const QString& error)
+{
+    m_finished = true;
+    BtnCancel->setEnabled(true);
+    BtnCancel->setText(QStringLiteral("&Close"));
+    LblFinish->setText(finishText);
+    if (!error.isEmpty())
+        lines << QStringLiteral("The import stopped: ") + error;
     MemoResult->setPlainText(lines.join(u'\n'));
     MemoResult->show();
     showPage();
     BtnCancel->setFocus();
     saveState();
-    if (!r.error.isEmpty())
-        warn(r.error);
+    if (!error.isEmpty())
+        warn(error);
 }

@@ -117,6 +117,11 @@ private:
     bool read835();
     void import835();
     void importPractice();
+    // The failures and payers lines that the remittance and practice imports share.
+    static QStringList failureLines(qint64 failed, const QString& firstFailure, qint64 payersAdded);
+    // The finish page after a run that did something: its text, what was done, and why it
+    // stopped early (shown and warned of), if it did.
+    void showResult(const QString& finishText, QStringList lines, const QString& error);
     void enterImporting();
     void leaveImporting();
     bool saveState();
