@@ -42,17 +42,7 @@ void readPart(const QString& text, QTextDocument& document)
 // Appends `source` at the end of `target`, its pictures with it.
 void appendDocument(QTextDocument& target, const QTextDocument& source)
 {
-    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
-                continue;
-            const QString name = f.toImageFormat().name();
-            const QVariant image = source.resource(QTextDocument::ImageResource, QUrl(name));
-            if (image.isValid() && !target.resource(QTextDocument::ImageResource, QUrl(name)).isValid())
-                addImageResource(target, image.value<QImage>(), imageSourceData(source, name));
-        }
-    }
+    copyImageResources(source, target);
     QTextCursor end(&target);
     end.movePosition(QTextCursor::End);
     end.insertFragment(QTextDocumentFragment(&source));

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QPageLayout>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariantHash>
@@ -72,6 +73,21 @@ QString addImageResource(QTextDocument& document, const QImage& image, const QBy
 QByteArray imageSourceData(const QTextDocument& document, const QString& name)
 {
     return document.property(kImageSourcesProperty).toHash().value(name).toByteArray();
+}
+
+void copyImageResources(const QTextDocument& source, QTextDocument& target)
+{
+    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isImageFormat())
+                continue;
+            const QString name = f.toImageFormat().name();
+            const QVariant image = source.resource(QTextDocument::ImageResource, QUrl(name));
+            if (image.isValid() && !target.resource(QTextDocument::ImageResource, QUrl(name)).isValid())
+                addImageResource(target, image.value<QImage>(), imageSourceData(source, name));
+        }
+    }
 }
 
 } // namespace qvr

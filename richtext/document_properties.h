@@ -45,6 +45,9 @@ void clearDocument(QTextDocument& document);
 QString addImageResource(QTextDocument& document, const QImage& image, const QByteArray& encoded = {});
 // The file data given to addImageResource for `name`, or empty.
 QByteArray imageSourceData(const QTextDocument& document, const QString& name);
+// Gives `target` the pictures of `source` it lacks (pictures travel as resources of their
+// document), so that text of `source` inserted into `target` shows them.
+void copyImageResources(const QTextDocument& source, QTextDocument& target);
 
 } // namespace qvr
 

@@ -979,18 +979,7 @@ void TFrmEditor::InsertText()
         source.setPlainText(text);
     }
     QTextDocument* target = DBRichText1->document();
-    // Pictures travel as resources of their document: they go along with the text.
-    for (QTextBlock block = source.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat f = it.fragment().charFormat();
-            if (!f.isImageFormat())
-                continue;
-            const QString name = f.toImageFormat().name();
-            const QVariant image = source.resource(QTextDocument::ImageResource, QUrl(name));
-            if (image.isValid() && !target->resource(QTextDocument::ImageResource, QUrl(name)).isValid())
-                addImageResource(*target, image.value<QImage>(), imageSourceData(source, name));
-        }
-    }
+    copyImageResources(source, *target);
     DBRichText1->textCursor().insertFragment(QTextDocumentFragment(&source));
     markModified();
 }
