@@ -647,17 +647,8 @@ void TFrmBatchLetters::EditLetterClick()
     Table& letter = m_batch.templateTable();
     if (!letter.findKey({QString::fromLatin1(kBatchLetterKey)}))
         return;
-    std::unique_ptr<TFrmEditor> editor;
-    {
-        WaitCursor wait;
-        editor = std::make_unique<TFrmEditor>(this);
-        EditorMode = kEditBatchLetter;
-        editor->setDataSource(&letter);
-        editor->setDataField(QStringLiteral("STATNOTE"));
-        editor->setStatusText(QStringLiteral("Batch Letter: ") + m_templateName);
-    }
-    editor->exec();
-    editor.reset();
+    RunEditor(this, kEditBatchLetter, letter, QStringLiteral("STATNOTE"),
+              QStringLiteral("Batch Letter: ") + m_templateName);
     lettersOutdated();
 }
 

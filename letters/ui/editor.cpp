@@ -25,6 +25,7 @@
 #include "richtext/ui/text_dialogs.h"
 #include "ui/document_editor.h"
 #include "ui/qvr_place.h"
+#include "ui/wait_cursor.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -55,6 +56,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace qvr;
 
@@ -1041,6 +1044,20 @@ void TFrmEditor::SpellCheck()
     if (TFrmSpellCheck::run(DBRichText1, this))
         markModified();
     DBRichText1->setFocus();
+}
+
+int RunEditor(QWidget* parent, int mode, Table& table, const QString& field, const QString& statusText)
+{
+    std::unique_ptr<TFrmEditor> editor;
+    {
+        WaitCursor wait;
+        editor = std::make_unique<TFrmEditor>(parent);
+        EditorMode = mode;
+        editor->setDataSource(&table);
+        editor->setDataField(field);
+        editor->setStatusText(statusText);
+    }
+    return editor->exec();
 }
 
 void InstallLetterEditor()

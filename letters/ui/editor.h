@@ -140,6 +140,10 @@ private:
     TQVRPlace* Placement1;
 };
 
+// Runs the editor modally on `field` of the current record of `table` in `mode`, the
+// hourglass shown while it is built; returns how it closed.
+int RunEditor(QWidget* parent, int mode, qvr::Table& table, const QString& field, const QString& statusText);
+
 // Lets the windows below the letters (configuration, account groups) open this editor on
 // their header and footer fields (ui/document_editor.h).
 void InstallLetterEditor();

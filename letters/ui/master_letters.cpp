@@ -8,12 +8,11 @@
 #include "core/storage/table_files.h"
 #include "letters/letter_editing.h"
 #include "letters/master_library.h"
-#include "letters/ui/letter_file_windows.h"
 #include "letters/ui/editor.h"
+#include "letters/ui/letter_file_windows.h"
 #include "richtext/rtf_reader.h"
 #include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
-#include "ui/wait_cursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -517,17 +516,7 @@ void TFrmMasterLetter::BtnNewLetterClick()
 void TFrmMasterLetter::openEditor(int mode)
 {
     const QString name = TblLetters["LETTERNAME"].asString();
-    std::unique_ptr<TFrmEditor> editor;
-    {
-        WaitCursor wait;
-        editor = std::make_unique<TFrmEditor>(this);
-        EditorMode = mode;
-        editor->setDataSource(&TblLetters);
-        editor->setDataField(QStringLiteral("LETTER"));
-        editor->setStatusText(QStringLiteral("Master Appeal Letter: ") + name);
-    }
-    editor->exec();
-    editor.reset();
+    RunEditor(this, mode, TblLetters, QStringLiteral("LETTER"), QStringLiteral("Master Appeal Letter: ") + name);
     fillLetters(name);
 }
 

@@ -9,7 +9,6 @@
 #include "letters/ui/editor.h"
 #include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
-#include "ui/wait_cursor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,17 +182,7 @@ void TFrmForms::BtnNewClick()
 void TFrmForms::openEditor(int mode)
 {
     const QString name = TblForms["FORMNAME"].asString();
-    std::unique_ptr<TFrmEditor> editor;
-    {
-        WaitCursor wait;
-        editor = std::make_unique<TFrmEditor>(this);
-        EditorMode = mode;
-        editor->setDataSource(&TblForms);
-        editor->setDataField(QStringLiteral("FORM"));
-        editor->setStatusText(QStringLiteral("Form: ") + name);
-    }
-    editor->exec();
-    editor.reset();
+    RunEditor(this, mode, TblForms, QStringLiteral("FORM"), QStringLiteral("Form: ") + name);
     fillForms(name);
 }
 
