@@ -388,12 +388,16 @@ int Import835Command(const QStringList& args)
     return failures > 0 ? kExitFailed : 0;
 }
 
-// Reports and exports read an existing data folder only: a mistyped folder must not
-// quietly become a new, empty one that yields nothing.
-bool IsExistingDataFolder(const QString& folder)
+// Reports and exports read an existing data folder only, as the batch user: a mistyped
+// folder must not quietly become a new, empty one that yields nothing.
+bool OpenExistingDataFolder(const QString& folder, Connection* connection, QString* errorText)
 {
-    return QFileInfo(folder).isDir() && QFileInfo::exists(Connection::resolveCaseless(
-                                            QDir(folder).absolutePath() + u'/', QStringLiteral("Accounts.ADT")));
+    if (!QFileInfo(folder).isDir() || !QFileInfo::exists(Connection::resolveCaseless(QDir(folder).absolutePath() + u'/',
+                                                                                     QStringLiteral("Accounts.ADT")))) {
+        *errorText = QStringLiteral("There is no data folder at %1.").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    return OpenDataFolder(folder, connection, errorText) && SignInBatchUser(*connection, errorText);
 }
 
 int ReportCommand(const QStringList& args)
@@ -414,15 +418,10 @@ int ReportCommand(const QStringList& args)
         !parser->positionalArguments().isEmpty())
         return fail(usage, kExitUsage);
 
-    const QString folder = parser->value(data);
-    if (!IsExistingDataFolder(folder))
-        return fail(QStringLiteral("There is no data folder at %1.").arg(QDir::toNativeSeparators(folder)));
     UnattendedMessages messages;
     Connection connection;
     QString errorText;
-    if (!OpenDataFolder(folder, &connection, &errorText))
-        return fail(errorText);
-    if (!SignInBatchUser(connection, &errorText))
+    if (!OpenExistingDataFolder(parser->value(data), &connection, &errorText))
         return fail(errorText);
 
     ReportDefinition def;
@@ -481,13 +480,10 @@ int ExportCommand(const QStringList& args)
     if (!parser->isSet(data) || !parser->isSet(group) || !parser->positionalArguments().isEmpty() ||
         count({&notes, &accounts}) > 1 || count({&fresh, &again, &all}) > 1 || count({&fixedFormat, &csv}) > 1)
         return fail(usage, kExitUsage);
-    const QString folder = parser->value(data);
-    if (!IsExistingDataFolder(folder))
-        return fail(QStringLiteral("There is no data folder at %1.").arg(QDir::toNativeSeparators(folder)));
     UnattendedMessages messages;
     Connection connection;
     QString errorText;
-    if (!OpenDataFolder(folder, &connection, &errorText) || !SignInBatchUser(connection, &errorText))
+    if (!OpenExistingDataFolder(parser->value(data), &connection, &errorText))
         return fail(errorText);
     double groupNo = 0;
     if (!FindGroup(connection, parser->value(group).trimmed(), &groupNo, &errorText))
