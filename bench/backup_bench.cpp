@@ -8,6 +8,7 @@
 // copied into WORK FOLDER first, so the original is never written.
 #include "admin/audit_trail_log.h"
 #include "admin/backup.h"
+#include "bench_sql.h"
 #include "core/storage/table_files.h"
 #include "proc_status.h"
 
@@ -75,18 +76,6 @@ bool fillAuditTrail(const QString& folder, qint64 rows)
 // Two notes per account, as a busy office keeps them, straight through SQLite.
 bool fillNotes(const QString& folder)
 {
-    Connection conn(folder, QStringLiteral(QVR_PROGRAM_DIR));
-    {
-        Table notes(&conn);
-        notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
-        if (!OpenGroupTable(notes, GroupTable::Notes, 1))
-            return false;
-    }
-    const QString path = conn.resolveDataPath(QStringLiteral("Notes.ADT"));
-    conn.release(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
     const QByteArray sql =
         "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; ATTACH DATABASE '" +
         QFile::encodeName(folder + QStringLiteral("Accounts.ADT")) +
@@ -97,9 +86,7 @@ bool fillNotes(const QString& folder)
         "INSERT INTO Notes (ACTGRPORD, ACTNUMBER, DATE, NOTEDESC, NOTE) SELECT ACTGRPORD, ACTNUMBER, '2026-03-15', "
         "'Appeal sent', 'First-level appeal mailed with medical records; follow up in thirty days.' FROM a.Accounts; "
         "COMMIT;";
-    const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(db);
-    return ok;
+    return bench::ExecOnNotes(folder, sql);
 }
 
 } // namespace

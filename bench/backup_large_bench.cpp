@@ -33,18 +33,6 @@ double seconds(const QElapsedTimer& t)
 
 bool fillNotes(const QString& folder)
 {
-    Connection conn(folder, QStringLiteral(QVR_PROGRAM_DIR));
-    {
-        Table notes(&conn);
-        notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
-        if (!OpenGroupTable(notes, GroupTable::Notes, 1))
-            return false;
-    }
-    const QString path = conn.resolveDataPath(QStringLiteral("Notes.ADT"));
-    conn.release(path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
-        return false;
     const QByteArray sql = "PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; BEGIN; "
                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                            QByteArray::number(kRows) +
@@ -52,9 +40,7 @@ bool fillNotes(const QString& folder)
                            "SELECT 1, printf('L%07d', i), '2026-03-01', 'Long note', "
                            "printf('%d ', i) || printf('%.*c', " +
                            QByteArray::number(kNoteBytes) + ", 'x') FROM n; COMMIT;";
-    const bool ok = bench::Exec(db, sql.constData());
-    sqlite3_close(db);
-    return ok;
+    return bench::ExecOnNotes(folder, sql);
 }
 
 // Bytes of note text and rows: what must come back whole.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/table_files.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,6 +50,27 @@ inline bool RebuildIndexes(sqlite3* db, const QList<QByteArray>& sql)
     bool ok = true;
     for (const QByteArray& s : sql)
         ok = ok && Exec(db, s.constData());
+    return ok;
+}
+
+// Runs SQL on the raw handle of the folder's notes table, made first through the storage
+// layer (its layout and indexes) and let go by it, as bulk fills of notes want.
+inline bool ExecOnNotes(const QString& folder, const QByteArray& sql)
+{
+    Connection conn(folder, QStringLiteral(QVR_PROGRAM_DIR));
+    {
+        Table notes(&conn);
+        notes.setIndexName(QStringLiteral("ORDACTNUMBER"));
+        if (!OpenGroupTable(notes, GroupTable::Notes, 1))
+            return false;
+    }
+    const QString path = conn.resolveDataPath(QStringLiteral("Notes.ADT"));
+    conn.release(path);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+        return false;
+    const bool ok = Exec(db, sql.constData());
+    sqlite3_close(db);
     return ok;
 }
 
