@@ -14,6 +14,7 @@
 #include "letters/ui/master_letters.h"
 #include "letters/ui/select_letter.h"
 #include "richtext/rtf_writer.h"
+#include "ui/buttons.h"
 #include "ui/date_edit.h"
 #include "ui/wait_cursor.h"
 
@@ -36,14 +37,6 @@
 using namespace qvr;
 
 namespace {
-
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLabel* label(const QString& text, const char* name, QWidget* parent)
 {
@@ -266,19 +259,19 @@ TFrmQuickAddPatients::TFrmQuickAddPatients(Table& patients, QWidget* parent) : T
     form->addRow(QStringLiteral("&Total Charges"), EdTotalCharges);
     form->addRow(QStringLiteral("Policy &Carrier"), EdPolicyCarrier);
 
-    BtnPrior = button(QStringLiteral("<"), "BtnPrior", this);
+    BtnPrior = NamedButton(QStringLiteral("<"), "BtnPrior", this);
     BtnPrior->setToolTip(QStringLiteral("Prior patient"));
-    BtnNext = button(QStringLiteral(">"), "BtnNext", this);
+    BtnNext = NamedButton(QStringLiteral(">"), "BtnNext", this);
     BtnNext->setToolTip(QStringLiteral("Next patient"));
-    BtnInsert = button(QStringLiteral("&Insert"), "BtnInsert", this);
+    BtnInsert = NamedButton(QStringLiteral("&Insert"), "BtnInsert", this);
     BtnInsert->setToolTip(QStringLiteral("Add another patient"));
-    BtnDelete = button(QStringLiteral("D&elete"), "BtnDelete", this);
+    BtnDelete = NamedButton(QStringLiteral("D&elete"), "BtnDelete", this);
     BtnDelete->setToolTip(QStringLiteral("Delete this patient"));
-    BtnPost = button(QStringLiteral("&Save"), "BtnPost", this);
+    BtnPost = NamedButton(QStringLiteral("&Save"), "BtnPost", this);
     BtnPost->setToolTip(QStringLiteral("Post this patient"));
-    BtnCancelEdit = button(QStringLiteral("&Undo"), "BtnCancelEdit", this);
+    BtnCancelEdit = NamedButton(QStringLiteral("&Undo"), "BtnCancelEdit", this);
     BtnCancelEdit->setToolTip(QStringLiteral("Cancel the changes to this patient"));
-    auto* close = button(QStringLiteral("Close"), "BtnClose", this);
+    auto* close = NamedButton(QStringLiteral("Close"), "BtnClose", this);
     auto* navigator = new QHBoxLayout;
     for (QPushButton* b : {BtnPrior, BtnNext, BtnInsert, BtnDelete, BtnPost, BtnCancelEdit})
         navigator->addWidget(b);
@@ -453,7 +446,7 @@ TFrmSelectPatients::TFrmSelectPatients(BatchLetters& batch, Connection& connecti
     };
     GridPatients = grid("GridPatients");
     GridNewPatients = grid("GridNewPatients");
-    BtnAdd = button(QStringLiteral("A&dd..."), "BtnAdd", this);
+    BtnAdd = NamedButton(QStringLiteral("A&dd..."), "BtnAdd", this);
 
     auto* existing = new QGroupBox(QStringLiteral("Existing Patients"), this);
     auto* existingLayout = new QVBoxLayout(existing);
@@ -572,13 +565,13 @@ TFrmBatchLetters::TFrmBatchLetters(Connection& connection, QWidget* parent)
 {
     setObjectName(QStringLiteral("FrmBatchLetters"));
     setWindowTitle(QStringLiteral("Process Batch Letters"));
-    BtnSelectLetter = button(QStringLiteral("Select &Letter..."), "BtnSelectLetter", this);
-    BtnEditLetter = button(QStringLiteral("&Edit Letter..."), "BtnEditLetter", this);
-    BtnSelectPatients = button(QStringLiteral("Select &Patients..."), "BtnSelectPatients", this);
-    BtnGenerate = button(QStringLiteral("&Generate Letters"), "BtnGenerate", this);
-    BtnPrint = button(QStringLiteral("P&rint Letters..."), "BtnPrint", this);
-    BtnFinalize = button(QStringLiteral("&Finalize Batch"), "BtnFinalize", this);
-    BtnCancel = button(QStringLiteral("Cancel"), "BtnCancel", this);
+    BtnSelectLetter = NamedButton(QStringLiteral("Select &Letter..."), "BtnSelectLetter", this);
+    BtnEditLetter = NamedButton(QStringLiteral("&Edit Letter..."), "BtnEditLetter", this);
+    BtnSelectPatients = NamedButton(QStringLiteral("Select &Patients..."), "BtnSelectPatients", this);
+    BtnGenerate = NamedButton(QStringLiteral("&Generate Letters"), "BtnGenerate", this);
+    BtnPrint = NamedButton(QStringLiteral("P&rint Letters..."), "BtnPrint", this);
+    BtnFinalize = NamedButton(QStringLiteral("&Finalize Batch"), "BtnFinalize", this);
+    BtnCancel = NamedButton(QStringLiteral("Cancel"), "BtnCancel", this);
     LblLetterName = label(QStringLiteral("No Letter Selected"), "LblLetterName", this);
     LblPatientsSelected =
         label(QStringLiteral("0 Existing Patients Selected, 0 New Patients"), "LblPatientsSelected", this);

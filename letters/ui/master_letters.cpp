@@ -11,6 +11,7 @@
 #include "letters/ui/editor.h"
 #include "letters/ui/letter_file_windows.h"
 #include "richtext/rtf_reader.h"
+#include "ui/buttons.h"
 #include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
@@ -34,14 +35,6 @@ using namespace qvr;
 namespace {
 
 const QString kBlankLetter = QStringLiteral("*** Create a blank letter ***");
-
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -121,9 +114,9 @@ TFrmQckView::TFrmQckView(Table& letters, const QString& settingsFile, QWidget* p
     // Wrapped to the view, so a letter reads without scrolling sideways; a wide table or
     // picture still brings the horizontal bar.
     EdLetter->setLineWrapMode(QTextEdit::WidgetWidth);
-    BtnPrevious = button(QStringLiteral("<< &Previous"), "BtnPrevious", this);
-    BtnNext = button(QStringLiteral("&Next >>"), "BtnNext", this);
-    auto* ok = button(view.closeText, "BtnOk", this);
+    BtnPrevious = NamedButton(QStringLiteral("<< &Previous"), "BtnPrevious", this);
+    BtnNext = NamedButton(QStringLiteral("&Next >>"), "BtnNext", this);
+    auto* ok = NamedButton(view.closeText, "BtnOk", this);
     ok->setDefault(true);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(view.nameLabel, this));
@@ -195,16 +188,16 @@ TFrmMasterLetter::TFrmMasterLetter(Connection& connection, QWidget* parent)
     ChkDefault->setObjectName(QStringLiteral("ChkDefault"));
     ChkDefault->setAttribute(Qt::WA_TransparentForMouseEvents);
     ChkDefault->setFocusPolicy(Qt::NoFocus);
-    BtnNewCat = button(QStringLiteral("New"), "BtnNewCat", this);
-    BtnRemoveCat = button(QStringLiteral("Remove"), "BtnRemoveCat", this);
-    BtnNewSubCat = button(QStringLiteral("New"), "BtnNewSubCat", this);
-    BtnRemoveSubCat = button(QStringLiteral("Remove"), "BtnRemoveSubCat", this);
-    BtnNewLetter = button(QStringLiteral("&New Letter"), "BtnNewLetter", this);
-    BtnEditLetter = button(QStringLiteral("&Edit Letter"), "BtnEditLetter", this);
-    BtnPrintLetter = button(QStringLiteral("&Print Letter"), "BtnPrintLetter", this);
-    BtnRemoveLetter = button(QStringLiteral("&Remove Letter"), "BtnRemoveLetter", this);
-    BtnQuickView = button(QStringLiteral("Quick &View"), "BtnQuickView", this);
-    BtnClose = button(QStringLiteral("&Close"), "BtnClose", this);
+    BtnNewCat = NamedButton(QStringLiteral("New"), "BtnNewCat", this);
+    BtnRemoveCat = NamedButton(QStringLiteral("Remove"), "BtnRemoveCat", this);
+    BtnNewSubCat = NamedButton(QStringLiteral("New"), "BtnNewSubCat", this);
+    BtnRemoveSubCat = NamedButton(QStringLiteral("Remove"), "BtnRemoveSubCat", this);
+    BtnNewLetter = NamedButton(QStringLiteral("&New Letter"), "BtnNewLetter", this);
+    BtnEditLetter = NamedButton(QStringLiteral("&Edit Letter"), "BtnEditLetter", this);
+    BtnPrintLetter = NamedButton(QStringLiteral("&Print Letter"), "BtnPrintLetter", this);
+    BtnRemoveLetter = NamedButton(QStringLiteral("&Remove Letter"), "BtnRemoveLetter", this);
+    BtnQuickView = NamedButton(QStringLiteral("Quick &View"), "BtnQuickView", this);
+    BtnClose = NamedButton(QStringLiteral("&Close"), "BtnClose", this);
 
     auto* lblCat = new QLabel(QStringLiteral("Ca&tegory:"), this);
     lblCat->setBuddy(CmBxCategory);

@@ -7,6 +7,7 @@
 #include "core/storage/table_files.h"
 #include "letters/letter_editing.h"
 #include "letters/ui/editor.h"
+#include "ui/buttons.h"
 #include "ui/mdi_child.h"
 #include "ui/qvr_place.h"
 
@@ -48,18 +49,6 @@ QString TFrmNewForm::name() const
     return EdName->text().trimmed();
 }
 
-namespace {
-
-QPushButton* button(const QString& text, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
-
 TFrmForms::TFrmForms(Connection& connection, QWidget* parent) : QWidget(parent), TblForms(&connection)
 {
     setObjectName(QStringLiteral("FrmForms"));
@@ -74,11 +63,11 @@ TFrmForms::TFrmForms(Connection& connection, QWidget* parent) : QWidget(parent),
     LBLetters->setObjectName(QStringLiteral("LBLetters"));
     auto* label = new QLabel(QStringLiteral("&Select Form:"), this);
     label->setBuddy(LBLetters);
-    BtnNew = button(QStringLiteral("&New..."), "BtnNew", this);
-    BtnEdit = button(QStringLiteral("&Edit..."), "BtnEdit", this);
-    BtnPrint = button(QStringLiteral("&Print..."), "BtnPrint", this);
-    BtnDelete = button(QStringLiteral("&Delete..."), "BtnDelete", this);
-    BtnClose = button(QStringLiteral("&Close"), "BtnClose", this);
+    BtnNew = NamedButton(QStringLiteral("&New..."), "BtnNew", this);
+    BtnEdit = NamedButton(QStringLiteral("&Edit..."), "BtnEdit", this);
+    BtnPrint = NamedButton(QStringLiteral("&Print..."), "BtnPrint", this);
+    BtnDelete = NamedButton(QStringLiteral("&Delete..."), "BtnDelete", this);
+    BtnClose = NamedButton(QStringLiteral("&Close"), "BtnClose", this);
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {BtnNew, BtnEdit, BtnPrint, BtnDelete})
         side->addWidget(b);
